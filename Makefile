@@ -1,0 +1,45 @@
+# Set-up, build and test entry points. `make run` and `make test` work on a
+# fresh Debian 12 machine as root: missing packages are installed first.
+
+PACKAGES := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev \
+            xvfb xauth x11-utils xdotool sqlite3
+BENCH_PACKAGES := libbenchmark-dev
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing missing packages:$$missing"; \
+	    $(SUDO) apt-get update && \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/app/quendary ]; then exec $(BUILD)/app/quendary $(ARGS); \
+	elif [ -x $(BUILD)/cli/quendary-tune ]; then exec $(BUILD)/cli/quendary-tune $(or $(ARGS),12edo); \
+	else echo "No program has been built yet."; fi
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	$(MAKE) build BUILD=build-bench EXTRA_PACKAGES="$(BENCH_PACKAGES)" \
+	    CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DQUENDARY_BENCH=ON"
+
+clean:
+	rm -rf $(BUILD) build-bench

@@ -1,0 +1,68 @@
+#include "numberformat.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const QRegularExpression& fractionPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(-?\d+)(?:\s+(\d+)/(\d+)|/(\d+))?\s*$)"));
+    return pattern;
+}
+
+// A part outside the 32-bit range reads as 0, as QString::toInt reports it.
+long double readPart(const QString& part)
+{
+    return static_cast<long double>(part.toInt());
+}
+
+} // namespace
+
+QString ldtqs(const long double& value, const int& precision, const bool& scientific)
+{
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    if (scientific)
+        stream << std::scientific;
+    stream << std::setprecision(precision) << value;
+    return QString::fromStdString(stream.str());
+}
+
+bool isFractionText(const QString& text)
+{
+    return fractionPattern().match(text.trimmed()).hasMatch();
+}
+
+long double parseFraction(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QRegularExpressionMatch match = fractionPattern().match(trimmed);
+    if (!match.hasMatch())
+        throw std::invalid_argument("Invalid fraction format");
+
+    const QString wholeText = match.captured(1);
+    const long double whole = readPart(wholeText);
+
+    if (match.hasCaptured(2) && match.hasCaptured(3)) {
+        const long double numerator = readPart(match.captured(2));
+        const long double denominator = readPart(match.captured(3));
+        if (denominator == 0)
+            throw std::runtime_error("Denominator cannot be zero");
+        if (wholeText.startsWith(QLatin1Char('-')))
+            return -(std::abs(whole) + numerator / denominator);
+        return whole + numerator / denominator;
+    }
+    if (match.hasCaptured(4)) {
+        const long double denominator = readPart(match.captured(4));
+        if (denominator == 0)
+            throw std::runtime_error("Denominator cannot be zero");
+        return whole / denominator;
+    }
+    return whole;
+}

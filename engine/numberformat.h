@@ -1,0 +1,19 @@
+#ifndef NUMBERFORMAT_H
+#define NUMBERFORMAT_H
+
+#include <QString>
+
+/// The one way a long double becomes text: precision significant digits in
+/// general notation (trailing zeros dropped), or precision decimals in scientific
+/// notation; always with a point and no grouping, whatever the locale.
+QString ldtqs(const long double& value, const int& precision, const bool& scientific);
+
+/// Reads an integer, a fraction "p/q" or a mixed number "w p/q".
+/// Throws std::invalid_argument("Invalid fraction format") when the text is none of these
+/// and std::runtime_error("Denominator cannot be zero") for a zero denominator.
+long double parseFraction(const QString& text);
+
+/// True when text has the shape parseFraction accepts (a zero denominator included).
+bool isFractionText(const QString& text);
+
+#endif // NUMBERFORMAT_H

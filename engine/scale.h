@@ -1,0 +1,72 @@
+#ifndef SCALE_H
+#define SCALE_H
+
+#include "interval.h"
+#include "weights.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/// The object a tuning search runs on: the intervals between notes 0 .. n (no
+/// repetition: note n is an ordinary note), the weight cutoff and the choice of
+/// the unweighted search. Every result is a ratio to note 0.
+class Scale : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The parent is ignored: a scale is never owned by a QObject.
+    explicit Scale(QObject* parent = nullptr);
+    /// Starts empty when the pattern is not triangular.
+    explicit Scale(const IntervalsPattern& intervalsPattern, QObject* parent = nullptr);
+
+    /// The interval from note b up to note a; a and b must lie in 0 .. n.
+    Interval getInterval(const int& a, const int& b) const;
+    std::vector<std::vector<long double>> getSizes() const;
+    std::vector<std::vector<long double>> getWeights() const;
+    long double getWeightCutoff() const;
+    bool unweighted() const;
+    /// The number of rows n; the scale covers notes 0 .. n.
+    int rowCount() const;
+
+    /// Divides every weight by the largest, so the largest becomes exactly 1.
+    void normaliseWeights();
+    /// The clamped product of w(note, b) over every b in notes; 0 for no notes.
+    long double prodWeights(const int& note, const std::vector<int>& notes) const;
+    /// The sum over every a in notes of prodWeights(a, notes): the normaliser of the search.
+    long double sumProdWeights(const std::vector<int>& notes) const;
+
+    // The search, in the order it calls down.
+    std::vector<long double> makeWeightedTuning(std::atomic_bool& cancelationRequest,
+                                                std::function<void(int)> progressCallback) const;
+    std::vector<long double> makeUnWeightedTuning() const;
+    long double tuneNote(const int& note, std::atomic_bool& cancelationRequest) const;
+    long double traversePath(const int& position, const std::vector<int>& notes, const long double& pathWeight,
+                             const long double& normaliser, std::atomic_bool& cancelationRequest) const;
+
+public slots:
+    void expandWeights(const long double& expansionFactor);
+    void applyWeightFunction(SizeToWeightFunction function);
+    void setIntervalsPattern(const IntervalsPattern& newIntervalsPattern);
+    void setWeightCutoff(long double newWeightCutoff);
+    void setWeights(const std::vector<std::vector<long double>>& newWeights);
+    void setSizes(const std::vector<std::vector<long double>>& newSizes);
+    void setUnweighted(bool shouldBeUnweighted = true);
+    /// One tuning of notes 0 .. n; empty only when cancelled before it starts.
+    /// Progress is reported as whole percentages on the calling thread; rootNote has no effect.
+    std::vector<long double> tuneScale(std::atomic_bool& cancelationRequest,
+                                       std::function<void(int)> progressCallback,
+                                       const int& rootNote = 0) const;
+
+private:
+    bool acceptsMatrix(const std::vector<std::vector<long double>>& matrix) const;
+
+    IntervalsPattern intervalsPattern;
+    long double weightCutoff = 0;
+    bool unweightedFlag = false;
+};
+
+#endif // SCALE_H

@@ -1,0 +1,23 @@
+#include "tuningrules.h"
+
+#include <algorithm>
+#include <cmath>
+
+long double attenuationExponent(const int& attenuation)
+{
+    return std::pow(10.0L, 1 - static_cast<long double>(attenuation) / 50);
+}
+
+long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const long double& size,
+                             const int& attenuation)
+{
+    return std::pow(weightFunction(size), attenuationExponent(attenuation));
+}
+
+long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount)
+{
+    // A job always tunes at least one note; guard the division all the same.
+    const long double n = std::max(noteCount, 1);
+    const long double exponent = 20 * std::pow((1024 - n) / 1024, 20.0L);
+    return std::pow((dialMaximum - dialValue) / dialMaximum, exponent) / n;
+}

@@ -1,0 +1,22 @@
+#ifndef TUNINGRULES_H
+#define TUNINGRULES_H
+
+#include "weights.h"
+
+// The rules that turn the window's controls into search settings. The table
+// model, the tuning job and the command-line tool all go through these, so the
+// same controls always give the same tuning.
+
+/// The exponent of the attenuation slider: 10^(1 - attenuation / 50)
+/// (50 gives 1, 0 gives 10, 100 gives 0.1).
+long double attenuationExponent(const int& attenuation);
+
+/// weightFunction(size) raised to the attenuation exponent.
+long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const long double& size,
+                             const int& attenuation);
+
+/// The weight cutoff for a dial at dialValue of dialMaximum, tuning noteCount notes:
+/// ((M - V) / M)^E / N with E = 20 ((1024 - N) / 1024)^20. Dial 0 gives 1/N, the top gives 0.
+long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount);
+
+#endif // TUNINGRULES_H

@@ -1,0 +1,114 @@
+#include "numberformat.h"
+
+#include <QTest>
+
+#include <clocale>
+#include <cmath>
+#include <stdexcept>
+
+Q_DECLARE_METATYPE(long double)
+
+class TestNumberFormat final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ldtqs_data()
+    {
+        QTest::addColumn<long double>("value");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<bool>("scientific");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("700 scientific") << 700.0L << 4 << true << "7.0000e+02";
+        QTest::newRow("1/6 scientific") << 1.0L / 6 << 4 << true << "1.6667e-01";
+        QTest::newRow("0 scientific") << 0.0L << 4 << true << "0.0000e+00";
+        QTest::newRow("1 scientific") << 1.0L << 4 << true << "1.0000e+00";
+        QTest::newRow("1 general") << 1.0L << 4 << false << "1";
+        QTest::newRow("1.5 general") << 1.5L << 4 << false << "1.5";
+        QTest::newRow("fifth of 12-tet") << std::pow(2.0L, 7.0L / 12) << 4 << false << "1.498";
+        QTest::newRow("fifth of 12-tet, 15 digits") << std::pow(2.0L, 7.0L / 12) << 15 << false << "1.49830707687668";
+        QTest::newRow("rounds to integer") << 701.955L << 4 << false << "702";
+        QTest::newRow("large") << 1234567.0L << 4 << false << "1.235e+06";
+        QTest::newRow("small") << 0.0001234L << 4 << false << "0.0001234";
+        QTest::newRow("precision 0") << 1.5L << 0 << false << "2";
+        QTest::newRow("precision 0 scientific") << 1.5L << 0 << true << "2e+00";
+        QTest::newRow("file form") << 1.5L << 21 << true << "1.500000000000000000000e+00";
+    }
+
+    void ldtqs()
+    {
+        QFETCH(long double, value);
+        QFETCH(int, precision);
+        QFETCH(bool, scientific);
+        QFETCH(QString, expected);
+        QCOMPARE(::ldtqs(value, precision, scientific), expected);
+    }
+
+    void ldtqsIgnoresLocale()
+    {
+        const char* old = std::setlocale(LC_ALL, nullptr);
+        const QByteArray saved(old ? old : "C");
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            std::locale::global(std::locale("C"));
+        else
+            std::locale::global(std::locale("de_DE.UTF-8"));
+        const QString text = ::ldtqs(1234.5L, 15, false);
+        std::setlocale(LC_ALL, saved.constData());
+        std::locale::global(std::locale::classic());
+        QCOMPARE(text, QString("1234.5"));
+    }
+
+    void parseFraction_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<long double>("expected");
+        QTest::newRow("integer") << "3" << 3.0L;
+        QTest::newRow("negative integer") << "-5" << -5.0L;
+        QTest::newRow("fraction") << "-3/2" << -1.5L;
+        QTest::newRow("mixed") << "1 1/2" << 1.5L;
+        QTest::newRow("negative mixed") << "-1 1/2" << -1.5L;
+        QTest::newRow("negative zero mixed") << "-0 1/2" << -0.5L;
+        QTest::newRow("spaces around") << "  3/2  " << 1.5L;
+        QTest::newRow("too large for 32 bits") << "99999999999" << 0.0L;
+        QTest::newRow("fraction in long double") << "1/3" << 1.0L / 3;
+    }
+
+    void parseFraction()
+    {
+        QFETCH(QString, text);
+        QFETCH(long double, expected);
+        QCOMPARE(::parseFraction(text), expected);
+        QVERIFY(isFractionText(text));
+    }
+
+    void parseFractionFailures_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero denominator") << "7/0" << "Denominator cannot be zero";
+        QTest::newRow("mixed zero denominator") << "2 1/0" << "Denominator cannot be zero";
+        QTest::newRow("decimal") << "1.5" << "Invalid fraction format";
+        QTest::newRow("spaced slash") << "3 / 2" << "Invalid fraction format";
+        QTest::newRow("empty") << "" << "Invalid fraction format";
+        QTest::newRow("words") << "three" << "Invalid fraction format";
+    }
+
+    void parseFractionFailures()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        try {
+            ::parseFraction(text);
+            QFAIL("no exception");
+        } catch (const std::invalid_argument& error) {
+            QCOMPARE(QString(error.what()), message);
+            QCOMPARE(message, QString("Invalid fraction format"));
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(QString(error.what()), message);
+            QCOMPARE(message, QString("Denominator cannot be zero"));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNumberFormat)
+#include "tst_numberformat.moc"
