@@ -2,7 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -20,6 +23,12 @@ const QRegularExpression& fractionPattern()
 long double readPart(const QString& part)
 {
     return static_cast<long double>(part.toInt());
+}
+
+locale_t classicLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
 }
 
 } // namespace
@@ -65,4 +74,25 @@ long double parseFraction(const QString& text)
         return whole / denominator;
     }
     return whole;
+}
+
+bool readLongDouble(const QString& text, long double& value, bool wholeText)
+{
+    const QByteArray bytes = text.toUtf8();
+    const char* begin = bytes.constData();
+    char* end = nullptr;
+    errno = 0;
+    const long double parsed = strtold_l(begin, &end, classicLocale());
+    if (end == begin)
+        return false;
+    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0))
+        return false;
+    if (wholeText) {
+        while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+            ++end;
+        if (*end != '\0')
+            return false;
+    }
+    value = parsed;
+    return true;
 }

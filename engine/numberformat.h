@@ -16,4 +16,11 @@ long double parseFraction(const QString& text);
 /// True when text has the shape parseFraction accepts (a zero denominator included).
 bool isFractionText(const QString& text);
 
+/// Reads a decimal number (also "inf" and "nan" forms) at long double precision,
+/// independent of the locale: the point is always the decimal separator.
+/// With wholeText, anything but white space after the number is refused; otherwise
+/// the longest leading number is taken and the rest ignored. Returns false when no
+/// number is found or the value overflows, or underflows to zero.
+bool readLongDouble(const QString& text, long double& value, bool wholeText = true);
+
 #endif // NUMBERFORMAT_H

@@ -58,6 +58,46 @@ private slots:
         QCOMPARE(text, QString("1234.5"));
     }
 
+    void readLongDouble_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wholeText");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<long double>("expected");
+        QTest::newRow("stored form") << "1.500000000000000000000e+00" << true << true << 1.5L;
+        QTest::newRow("beyond double") << "1e4000" << true << true << 1e4000L;
+        QTest::newRow("leading space") << "  2.25" << true << true << 2.25L;
+        QTest::newRow("trailing text refused") << "2.25abc" << true << false << 0.0L;
+        QTest::newRow("trailing text ignored") << "2.25abc" << false << true << 2.25L;
+        QTest::newRow("comma is no separator") << "1,5" << true << false << 0.0L;
+        QTest::newRow("empty") << "" << true << false << 0.0L;
+        QTest::newRow("letters") << "abc" << false << false << 0.0L;
+        QTest::newRow("overflow") << "1e5000" << true << false << 0.0L;
+        QTest::newRow("underflow to zero") << "1e-5000" << true << false << 0.0L;
+        QTest::newRow("zero") << "0" << true << true << 0.0L;
+    }
+
+    void readLongDouble()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wholeText);
+        QFETCH(bool, accepted);
+        QFETCH(long double, expected);
+        long double value = -7;
+        QCOMPARE(::readLongDouble(text, value, wholeText), accepted);
+        QCOMPARE(value, accepted ? expected : -7.0L);
+    }
+
+    void readLongDoubleIsExact()
+    {
+        // 22 significant digits identify every long double: the stored text reads back bit for bit.
+        for (const long double value : {std::pow(2.0L, 1.0L / 15), 16.0L / 15, 45.0L / 32, std::pow(2.0L, 21.0L / 22)}) {
+            long double back = 0;
+            QVERIFY(::readLongDouble(::ldtqs(value, 21, true), back));
+            QCOMPARE(back, value);
+        }
+    }
+
     void parseFraction_data()
     {
         QTest::addColumn<QString>("text");
