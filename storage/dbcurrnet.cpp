@@ -56,9 +56,10 @@ bool writeCells(const QSqlDatabase& database, const SizePattern& pattern)
     return true;
 }
 
-/// True for a missing or empty file (SQLite makes a new database there) and for a file
-/// that starts with the SQLite 3 header. SQLite's own check is not enough: it silently
-/// overwrites some files it cannot read, a one-byte file for instance.
+/// True for a missing file (SQLite makes a new database there) and for a file that starts
+/// with the SQLite 3 header. SQLite's own check is not enough: it silently overwrites some
+/// files it cannot read, a one-byte file for instance, and takes an empty file for an empty
+/// database. An empty file is no scale space; opening must not turn it into one.
 bool mayHoldDatabase(const QString& path)
 {
     const QFileInfo info(path);
@@ -66,8 +67,6 @@ bool mayHoldDatabase(const QString& path)
         return true;
     if (!info.isFile())
         return false;
-    if (info.size() == 0)
-        return true;
     QFile file(path);
     static const QByteArray header("SQLite format 3\0", 16);
     return file.open(QIODevice::ReadOnly) && file.read(header.size()) == header;

@@ -3,6 +3,8 @@
 #include "dbutils.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -62,6 +64,11 @@ void initialise()
 {
     QDir().mkpath(dbUtils::databaseDirectory);
     for (const auto& [name, pattern] : dbUtils::initialPatterns()) {
+        // A built-in is rewritten whole anyway; an empty leftover of an interrupted start
+        // would otherwise be refused for ever.
+        const QFileInfo file(dbUtils::makeUrlString(name, dbUtils::databaseDirectory));
+        if (file.isFile() && file.size() == 0)
+            QFile::remove(file.filePath());
         if (!createDatabase(name))
             continue;
         if (const auto database = openDatabase(name, dbUtils::databaseDirectory))

@@ -345,25 +345,17 @@ private slots:
 
     void emptyFile()
     {
-        // SQLite takes an empty file for an empty database. Reading refuses it and leaves it
-        // alone; opening for writing turns it into an empty scale-space file, as for a new one.
+        // SQLite would take an empty file for an empty database; it is refused and left alone.
         const QString file = path(QStringLiteral("empty.qdy"));
         QVERIFY(writeFile(file, QByteArray()));
-        {
-            dbCurrnet reader(file, Mode::ReadOnly);
-            QVERIFY(!reader.open());
+        for (const Mode mode : {Mode::ReadOnly, Mode::ReadWrite}) {
+            dbCurrnet database(file, mode);
+            QVERIFY(!database.open());
             bool ok = true;
-            QVERIFY(reader.loadPattern(&ok).empty());
+            QVERIFY(database.loadPattern(&ok).empty());
             QVERIFY(!ok);
         }
         QCOMPARE(QFileInfo(file).size(), 0);
-
-        dbCurrnet writer(file);
-        QVERIFY(writer.open());
-        bool ok = false;
-        QVERIFY(writer.loadPattern(&ok).empty());
-        QVERIFY(ok);
-        QCOMPARE(runSqlite(file, QStringLiteral("SELECT count(*) FROM matrix")), QStringLiteral("0"));
     }
 
     void readOnlyNeedsExistingScaleSpaceFile()

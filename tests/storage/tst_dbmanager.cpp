@@ -74,6 +74,24 @@ private slots:
         QCOMPARE(fileBytes(mine), mineBefore);
     }
 
+    void initialiseReplacesEmptyBuiltInFile()
+    {
+        const QString seven = dbUtils::makeUrlString(QStringLiteral("7edo"), dbUtils::databaseDirectory);
+        QFile::remove(seven);
+        QFile empty(seven);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(!dbManager::openDatabaseReadOnly(seven));
+
+        dbManager::initialise();
+
+        const auto database = dbManager::openDatabaseReadOnly(seven);
+        QVERIFY(database);
+        bool ok = false;
+        QVERIFY(sameBits(database->loadPattern(&ok), dbUtils::initialPatterns().at(1).second));
+        QVERIFY(ok);
+    }
+
     void openByNameAndFolder()
     {
         const QString file = dbUtils::makeUrlString(QStringLiteral("x"), dir.path());
