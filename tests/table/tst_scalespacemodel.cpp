@@ -48,6 +48,10 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.getRange(), 0);
         QVERIFY(!model.data(model.index(0, 0)).isValid());
+        // With no scale space at all, cells beyond the table are unisons.
+        QCOMPARE(model.interval(2, 5).size, 1.0L);
+        QCOMPARE(model.makeValue(2, 5), QString("1"));
+        QCOMPARE(model.currentValue(5, 2), 1.0L);
 
         ScaleSpace space("just", twelveNotePattern());
         model.setRange(4);
