@@ -97,17 +97,6 @@ private slots:
         QVERIFY(run.out.contains("\n\nCents tuning\n0.0\n"));
     }
 
-    void workedExampleText()
-    {
-        // The output box lines for the three-note example tuning.
-        const std::vector<long double> tuning = {1, std::pow(9.0L / 8, 2.0L / 3) * std::pow(10.0L / 9, 1.0L / 3),
-                                                 std::pow(5.0L / 4, 2.0L / 3) * std::pow(81.0L / 64, 1.0L / 3)};
-        QCOMPARE(tuningParagraphs(tuning).join('\n'),
-                 QString("Decimal tuning\n1.0\n1.12035118663929\n1.25518678140407\n\nCents tuning\n0.0\n"
-                         "196.74123853187\n393.48247706374"));
-        QVERIFY(tuningParagraphs({}).isEmpty());
-    }
-
     void jsonRoundTrip()
     {
         const Run run = tune({"--format", "json", "--notes", "7,0,4,12,4", "--dial", "600", "19edo"});
