@@ -1,5 +1,7 @@
 #include "tuningrules.h"
 
+#include "scalespace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,4 +22,20 @@ long double cutoffFromDial(const long double& dialValue, const long double& dial
     const long double n = std::max(noteCount, 1);
     const long double exponent = 20 * std::pow((1024 - n) / 1024, 20.0L);
     return std::pow((dialMaximum - dialValue) / dialMaximum, exponent) / n;
+}
+
+IntervalsPattern makeWeightedIntervalsPattern(const ScaleSpace& space, std::vector<int> notes,
+                                              const SizeToWeightFunction& weightFunction, const int& attenuation)
+{
+    std::sort(notes.begin(), notes.end());
+    const int count = static_cast<int>(notes.size());
+    IntervalsPattern pattern(std::max(count - 1, 0));
+    for (int r = 0; r + 1 < count; ++r) {
+        pattern[r].reserve(count - r - 1);
+        for (int c = r + 1; c < count; ++c) {
+            const long double size = space.getIntervalSize(notes[c], notes[r]);
+            pattern[r].emplace_back(size, attenuatedWeight(weightFunction, size, attenuation));
+        }
+    }
+    return pattern;
 }
