@@ -263,13 +263,16 @@ const long double* WeightedSearch::sharesOf(const NoteSet& notes, long double* s
     const std::uint32_t slot = shareSlots.find(notes);
     if (slot != SlotTable::none)
         return sharesBySlot[slot];
-    if (shareBlocks.empty() || shareBlockUsed + count > shareBlockSize) {
-        if ((shareBlocks.size() + 1) * shareBlockSize > shareBudget) {
+    const std::size_t blockSize = count < 20 ? std::min((std::size_t(1) << (count - 1)) * count, shareBlockSize)
+                                             : shareBlockSize;
+    if (shareBlocks.empty() || shareBlockUsed + count > blockSize) {
+        if ((shareBlocks.size() + 1) * blockSize > shareBudget) {
             computeShares(notes, scratch);
             return scratch;
         }
         // Blocks never move, so a parent's shares stay valid while its children add theirs.
-        shareBlocks.push_back(std::make_unique<long double[]>(shareBlockSize));
+        // A small scale gets one block just large enough for all its sets.
+        shareBlocks.push_back(std::make_unique<long double[]>(blockSize));
         shareBlockUsed = 0;
     }
     long double* shares = shareBlocks.back().get() + shareBlockUsed;
@@ -327,8 +330,11 @@ bool WeightedSearch::followsAll(std::atomic_bool& cancelationRequest)
     std::uint64_t suffix[maxNotes + 1];
     for (int size = 1; size <= n; ++size) {
         const std::uint64_t sets = choose[n][size];
-        value.assign(sets * size, 0);
-        floors.assign(sets * size, 0);
+        // Free the size before last first, so that at most two sizes are ever held.
+        std::vector<long double>().swap(value);
+        std::vector<std::int16_t>().swap(floors);
+        value.resize(sets * size);
+        floors.resize(sets * size);
         // Sets of a size in increasing order of their bits: the colex order, ranked by binomials.
         std::uint64_t bits = (std::uint64_t(1) << size) - 1;
         for (std::uint64_t rank = 0; rank < sets; ++rank) {

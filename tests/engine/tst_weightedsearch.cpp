@@ -21,7 +21,7 @@ namespace {
 
 bool sameRatio(long double a, long double b, long double relative)
 {
-    if (a == b)
+    if (a == b || (std::isnan(a) && std::isnan(b)))
         return true;
     return std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b));
 }
@@ -137,7 +137,9 @@ private slots:
         for (const int dial : {200, 500, 800, 1000})
             QTest::addRow("typed weights, 8 notes, dial %d", dial) << typed << dialCutoff(typed, dial);
 
-        // Shares so small that, with no cutoff, a path's weight underflows to 0 and is cut.
+        // Two notes whose shares are so small that, with no cutoff, a path through
+        // both underflows to 0 and is cut: the values then come from the search
+        // below the bottom-up pass (the cut paths themselves weigh too little to show).
         IntervalsPattern tiny = equalWeightPattern(7);
         for (auto& row : tiny)
             for (auto& interval : row)
@@ -145,9 +147,9 @@ private slots:
         for (int note : {2, 4}) {
             for (int other = 0; other < 7; ++other) {
                 if (other < note)
-                    tiny[other][note - other - 1].setWeight(1e-1500L);
+                    tiny[other][note - other - 1].setWeight(1e-800L);
                 else if (other > note)
-                    tiny[note][other - note - 1].setWeight(1e-1500L);
+                    tiny[note][other - note - 1].setWeight(1e-800L);
             }
         }
         QTest::newRow("underflowing paths, no cutoff") << tiny << 0.0L;
@@ -167,6 +169,15 @@ private slots:
                     << withRandom << dialCutoff(withRandom, dial);
             }
         }
+
+        // Inputs the engine leaves to the literal recursion.
+        IntervalsPattern withNaN = equalWeightPattern(5);
+        withNaN[1][1].setWeight(std::nanl(""));
+        QTest::newRow("NaN weight") << withNaN << 0.0L;
+        IntervalsPattern huge = equalWeightPattern(5);
+        huge[0][3].setSize(1e3000L);
+        huge[1][2].setSize(1e-3000L);
+        QTest::newRow("sizes near the limits") << huge << 0.001L;
 
         // Cutoffs exactly at the weight of a second-level path, and one step either side.
         std::mt19937 ties(5);
@@ -209,35 +220,6 @@ private slots:
             const std::vector<long double> tuning = engineTuning(scale);
             for (int i = 1; i < notes; ++i)
                 QVERIFY(sameRatio(tuning[i], scale.getInterval(i, 0).size, 1e-17L));
-        }
-    }
-
-    void unusualInputsTakeTheLiteralSearch_data()
-    {
-        QTest::addColumn<IntervalsPattern>("pattern");
-        QTest::addColumn<long double>("cutoff");
-        IntervalsPattern withNaN = equalWeightPattern(5);
-        withNaN[1][1].setWeight(std::nanl(""));
-        QTest::newRow("NaN weight") << withNaN << 0.0L;
-        IntervalsPattern huge = equalWeightPattern(5);
-        huge[0][3].setSize(1e3000L);
-        huge[1][2].setSize(1e-3000L);
-        QTest::newRow("sizes near the limits") << huge << 0.001L;
-    }
-
-    void unusualInputsTakeTheLiteralSearch()
-    {
-        QFETCH(IntervalsPattern, pattern);
-        QFETCH(long double, cutoff);
-        Scale scale(pattern);
-        scale.setWeightCutoff(cutoff);
-        const std::vector<long double> fast = engineTuning(scale);
-        const std::vector<long double> reference = referenceWeightedTuning(scale).ratios;
-        QCOMPARE(fast.size(), reference.size());
-        for (std::size_t i = 0; i < fast.size(); ++i) {
-            QCOMPARE(std::isnan(fast[i]), std::isnan(reference[i]));
-            if (!std::isnan(fast[i]))
-                QVERIFY(sameRatio(fast[i], reference[i], 1e-15L));
         }
     }
 
