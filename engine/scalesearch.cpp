@@ -1,8 +1,11 @@
 // The tuning search of Scale: each note's ratio to note 0 as a weighted
 // geometric mean over chains of intervals, cut where a path's weight falls to
-// the cutoff.
+// the cutoff. tuneNote and traversePath are the recursion written out
+// literally; makeWeightedTuning reaches the same decisions and values through
+// WeightedSearch, which does not repeat work.
 
 #include "scale.h"
+#include "weightedsearch.h"
 
 #include <cmath>
 
@@ -28,13 +31,20 @@ std::vector<long double> Scale::makeWeightedTuning(std::atomic_bool& cancelation
         return {};
     }
     const int n = rowCount();
-    std::vector<long double> result;
-    result.reserve(n + 1);
-    for (int i = 0; i <= n; ++i) {
-        result.push_back(tuneNote(i, cancelationRequest));
+    const auto reportNote = [&progressCallback, n](int note) {
         // A single note would divide 0 by 0: it is the whole of the work.
-        const int percent = n == 0 ? 100 : static_cast<int>(static_cast<float>(i) * 100.0f / static_cast<float>(n));
-        progressCallback(percent);
+        progressCallback(n == 0 ? 100 : static_cast<int>(static_cast<float>(note) * 100.0f / static_cast<float>(n)));
+    };
+    std::vector<long double> result;
+    WeightedSearch search(*this);
+    if (search.isUsable()) {
+        result = search.tune(cancelationRequest, reportNote);
+    } else {
+        result.reserve(n + 1);
+        for (int i = 0; i <= n; ++i) {
+            result.push_back(tuneNote(i, cancelationRequest));
+            reportNote(i);
+        }
     }
     progressCallback(cancelationRequest ? 0 : 100);
     return result;

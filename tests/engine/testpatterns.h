@@ -4,7 +4,10 @@
 // Small fixtures shared by the engine tests.
 
 #include "interval.h"
+#include "scalespace.h"
+#include "tuningrules.h"
 
+#include <cmath>
 #include <vector>
 
 using SizePattern = std::vector<std::vector<long double>>;
@@ -24,11 +27,36 @@ inline SizePattern twelveNotePattern()
                          5.0L / 3, 9.0L / 5, 15.0L / 8, 2.0L});
 }
 
+/// The 22-step space: two equal-tempered sizes, the rest just ratios.
+inline SizePattern twentyTwoNotePattern()
+{
+    return equalPattern({std::pow(2.0L, 1.0L / 22), 17.0L / 16, 11.0L / 10, 9.0L / 8, 7.0L / 6, 6.0L / 5, 5.0L / 4,
+                         9.0L / 7, 4.0L / 3, 11.0L / 8, 7.0L / 5, 16.0L / 11, 3.0L / 2, 14.0L / 9, 8.0L / 5, 5.0L / 3,
+                         12.0L / 7, 7.0L / 4, 11.0L / 6, 15.0L / 8, std::pow(2.0L, 21.0L / 22), 2.0L});
+}
+
 /// Three notes 9/8, 5/4 apart, the second step 9/8 again, with the given weights.
 inline IntervalsPattern workedExamplePattern(long double secondWeight, long double thirdWeight)
 {
     return {{Interval(9.0L / 8, secondWeight), Interval(5.0L / 4, thirdWeight)},
             {Interval(9.0L / 8, secondWeight)}};
+}
+
+/// The intervals of notes 0 .. n of a space (n notes and the repetition of note 0)
+/// with Benedetti weights at the middle attenuation, as the window makes them.
+inline IntervalsPattern benedettiSpacePattern(const SizePattern& sizes)
+{
+    const ScaleSpace space(QString(), sizes);
+    std::vector<int> notes(space.noteCount() + 1);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        notes[i] = static_cast<int>(i);
+    return weightedIntervals(space, notes, benedettiWeight, 50);
+}
+
+/// The cutoff the dial (of 1000) gives for the notes of a pattern.
+inline long double dialCutoff(const IntervalsPattern& pattern, const int& dial)
+{
+    return cutoffFromDial(dial, 1000, static_cast<int>(pattern.size()) + 1);
 }
 
 #endif // TESTPATTERNS_H

@@ -1,0 +1,6 @@
+# The engine's tuning search against the literal recursion kept with the tests.
+quendary_add_bench(NAME bench_search
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_search.cpp
+            ${PROJECT_SOURCE_DIR}/tests/engine/referencesearch.cpp
+    LIBS quendary_engine)
+target_include_directories(bench_search PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine)

@@ -1,0 +1,257 @@
+// The engine's weighted search against the literal recursion kept in
+// referencesearch.cpp: the same decisions at every cutoff, the same values.
+
+#include "referencesearch.h"
+#include "scale.h"
+#include "testpatterns.h"
+
+#include <QTest>
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <random>
+#include <thread>
+
+Q_DECLARE_METATYPE(long double)
+Q_DECLARE_METATYPE(IntervalsPattern)
+
+namespace {
+
+bool sameRatio(long double a, long double b, long double relative)
+{
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return true;
+    return std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b));
+}
+
+std::vector<long double> engineTuning(const Scale& scale, std::vector<int>* reports = nullptr)
+{
+    std::atomic_bool cancel(false);
+    return scale.tuneScale(cancel, [reports](int percent) {
+        if (reports)
+            reports->push_back(percent);
+    });
+}
+
+/// Sizes rising by random steps from note 0, weights from the given source.
+template <typename WeightSource>
+IntervalsPattern randomPattern(std::mt19937& random, int notes, WeightSource weightOf)
+{
+    std::uniform_real_distribution<double> step(0.02, 0.4);
+    std::vector<long double> pitch(notes, 1);
+    for (int i = 1; i < notes; ++i)
+        pitch[i] = pitch[i - 1] * (1 + static_cast<long double>(step(random)));
+    IntervalsPattern pattern(notes - 1);
+    for (int r = 0; r + 1 < notes; ++r) {
+        for (int c = r + 1; c < notes; ++c) {
+            const long double size = pitch[c] / pitch[r];
+            pattern[r].emplace_back(size, weightOf(size));
+        }
+    }
+    return pattern;
+}
+
+IntervalsPattern equalWeightPattern(int notes)
+{
+    std::mt19937 random(7);
+    return randomPattern(random, notes, [](const long double&) { return 1.0L; });
+}
+
+/// The weight of a path through a first and a second note, exactly as the
+/// literal search computes it when tuning target.
+long double secondLevelReach(const Scale& scale, int target, int first, int second)
+{
+    std::vector<int> all(scale.rowCount() + 1);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    std::vector<int> rest = all;
+    rest.erase(rest.begin() + target);
+    const long double firstShare = clampPositive((1 / scale.sumProdWeights(all)) * scale.prodWeights(first, all));
+    const long double secondShare = clampPositive((1 / scale.sumProdWeights(rest)) * scale.prodWeights(second, rest));
+    return clampPositive(1 * firstShare) * secondShare;
+}
+
+} // namespace
+
+class TestWeightedSearch final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void referenceIsTheLiteralSearch_data()
+    {
+        QTest::addColumn<IntervalsPattern>("pattern");
+        QTest::addColumn<quint64>("pathCalls");
+        QTest::newRow("12edo, dial 500") << benedettiSpacePattern(twelveNotePattern()) << quint64(53250);
+        QTest::newRow("22edo, dial 500") << benedettiSpacePattern(twentyTwoNotePattern()) << quint64(25334);
+    }
+
+    void referenceIsTheLiteralSearch()
+    {
+        // The yardstick visits as many nodes as the measured literal search, and
+        // agrees bit for bit with the engine's own literal recursion.
+        QFETCH(IntervalsPattern, pattern);
+        QFETCH(quint64, pathCalls);
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, 500));
+        const ReferenceTuning reference = referenceWeightedTuning(scale);
+        QCOMPARE(reference.pathCalls, pathCalls);
+        std::atomic_bool cancel(false);
+        for (int i = 0; i <= scale.rowCount(); ++i)
+            QCOMPARE(reference.ratios[i], scale.tuneNote(i, cancel));
+    }
+
+    void matchesReference_data()
+    {
+        QTest::addColumn<IntervalsPattern>("pattern");
+        QTest::addColumn<long double>("cutoff");
+
+        const IntervalsPattern benedetti = workedExamplePattern(1.0L / 72, 1.0L / 20);
+        QTest::newRow("worked example, below 5/41") << benedetti << 0.0L;
+        QTest::newRow("worked example, between 5/41 and 18/41") << benedetti << 0.3L;
+        QTest::newRow("worked example, above 18/41") << benedetti << 0.5L;
+        QTest::newRow("worked example, equal weights") << workedExamplePattern(1, 1) << 0.2L;
+        QTest::newRow("one note") << IntervalsPattern() << 0.0L;
+
+        for (const int dial : {0, 500, 800, 1000}) {
+            const IntervalsPattern equal = equalWeightPattern(7);
+            QTest::addRow("equal weights, 7 notes, dial %d", dial) << equal << dialCutoff(equal, dial);
+        }
+        const IntervalsPattern nineNotes = benedettiSpacePattern(
+            equalPattern({16.0L / 15, 9.0L / 8, 6.0L / 5, 5.0L / 4, 4.0L / 3, 45.0L / 32, 3.0L / 2, 8.0L / 5}));
+        for (const int dial : {300, 600, 800, 950, 1000})
+            QTest::addRow("Benedetti, 9 notes, dial %d", dial) << nineNotes << dialCutoff(nineNotes, dial);
+        const IntervalsPattern twelve = benedettiSpacePattern(twelveNotePattern());
+        QTest::newRow("12edo, dial 500") << twelve << dialCutoff(twelve, 500);
+        QTest::newRow("12edo, dial 600") << twelve << dialCutoff(twelve, 600);
+        const IntervalsPattern twentyTwo = benedettiSpacePattern(twentyTwoNotePattern());
+        QTest::newRow("22edo, dial 500") << twentyTwo << dialCutoff(twentyTwo, 500);
+
+        // Typed weights spread over twelve orders of magnitude.
+        std::mt19937 random(2024);
+        std::uniform_real_distribution<double> exponent(-12, 0);
+        const IntervalsPattern typed =
+            randomPattern(random, 8, [&](const long double&) { return std::pow(10.0L, exponent(random)); });
+        for (const int dial : {200, 500, 800, 1000})
+            QTest::addRow("typed weights, 8 notes, dial %d", dial) << typed << dialCutoff(typed, dial);
+
+        // Two notes whose shares are so small that, with no cutoff, a path through
+        // both underflows to 0 and is cut: the values then come from the search
+        // below the bottom-up pass (the cut paths themselves weigh too little to show).
+        IntervalsPattern tiny = equalWeightPattern(7);
+        for (auto& row : tiny)
+            for (auto& interval : row)
+                interval.setWeight(0.5L);
+        for (int note : {2, 4}) {
+            for (int other = 0; other < 7; ++other) {
+                if (other < note)
+                    tiny[other][note - other - 1].setWeight(1e-800L);
+                else if (other > note)
+                    tiny[note][other - note - 1].setWeight(1e-800L);
+            }
+        }
+        QTest::newRow("underflowing paths, no cutoff") << tiny << 0.0L;
+
+        // Random spaces with Benedetti and with random weights at several dials.
+        std::mt19937 spaces(99);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int notes = 2; notes <= 10; ++notes) {
+            const IntervalsPattern withBenedetti =
+                randomPattern(spaces, notes, [](const long double& size) { return benedettiWeight(size); });
+            const IntervalsPattern withRandom =
+                randomPattern(spaces, notes, [&](const long double&) { return 1e-3L + unit(spaces); });
+            for (const int dial : {0, 400, 700, 900, 1000}) {
+                QTest::addRow("random space, %d notes, Benedetti, dial %d", notes, dial)
+                    << withBenedetti << dialCutoff(withBenedetti, dial);
+                QTest::addRow("random space, %d notes, random weights, dial %d", notes, dial)
+                    << withRandom << dialCutoff(withRandom, dial);
+            }
+        }
+
+        // Inputs the engine leaves to the literal recursion.
+        IntervalsPattern withNaN = equalWeightPattern(5);
+        withNaN[1][1].setWeight(std::nanl(""));
+        QTest::newRow("NaN weight") << withNaN << 0.0L;
+        IntervalsPattern huge = equalWeightPattern(5);
+        huge[0][3].setSize(1e3000L);
+        huge[1][2].setSize(1e-3000L);
+        QTest::newRow("sizes near the limits") << huge << 0.001L;
+
+        // Cutoffs exactly at the weight of a second-level path, and one step either side.
+        std::mt19937 ties(5);
+        const IntervalsPattern tied =
+            randomPattern(ties, 7, [&](const long double&) { return 0.05L + unit(ties); });
+        const Scale tiedScale(tied);
+        for (const auto& [target, first, second] : {std::tuple{3, 1, 2}, std::tuple{6, 5, 4}, std::tuple{1, 6, 2}}) {
+            const long double reach = secondLevelReach(tiedScale, target, first, second);
+            QTest::addRow("tie at path %d-%d-%d", target, first, second) << tied << reach;
+            QTest::addRow("just below path %d-%d-%d", target, first, second) << tied << std::nextafter(reach, 0.0L);
+            QTest::addRow("just above path %d-%d-%d", target, first, second) << tied << std::nextafter(reach, 1.0L);
+        }
+    }
+
+    void matchesReference()
+    {
+        QFETCH(IntervalsPattern, pattern);
+        QFETCH(long double, cutoff);
+        Scale scale(pattern);
+        scale.setWeightCutoff(cutoff);
+        const std::vector<long double> fast = engineTuning(scale);
+        const ReferenceTuning reference = referenceWeightedTuning(scale);
+        QCOMPARE(fast.size(), reference.ratios.size());
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            QVERIFY2(sameRatio(fast[i], reference.ratios[i], 1e-15L),
+                     qPrintable(QStringLiteral("note %1: %2 against %3")
+                                    .arg(i)
+                                    .arg(double(fast[i]), 0, 'g', 19)
+                                    .arg(double(reference.ratios[i]), 0, 'g', 19)));
+        }
+    }
+
+    void equalWeightsAtDialZeroFollowNoPath()
+    {
+        // The cutoff 1/N equals every share exactly: the tie keeps every direct size.
+        for (const int notes : {5, 13}) {
+            const IntervalsPattern pattern = equalWeightPattern(notes);
+            Scale scale(pattern);
+            scale.setWeightCutoff(dialCutoff(pattern, 0));
+            const std::vector<long double> tuning = engineTuning(scale);
+            for (int i = 1; i < notes; ++i)
+                QVERIFY(sameRatio(tuning[i], scale.getInterval(i, 0).size, 1e-17L));
+        }
+    }
+
+    void cancelStopsADeepSearch_data()
+    {
+        QTest::addColumn<int>("dial");
+        QTest::newRow("22edo, no cutoff") << 1000;
+        QTest::newRow("22edo, dial 960") << 960;
+    }
+
+    void cancelStopsADeepSearch()
+    {
+        // Each search runs for far longer than the wait below unless Cancel reaches it.
+        QFETCH(int, dial);
+        const IntervalsPattern pattern = benedettiSpacePattern(twentyTwoNotePattern());
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
+        std::atomic_bool cancel(false);
+        std::vector<int> reports;
+        auto search = std::async(std::launch::async, [&] {
+            return scale.tuneScale(cancel, [&reports](int percent) { reports.push_back(percent); });
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+        QCOMPARE(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        const std::vector<long double> tuning = search.get();
+        QCOMPARE(tuning.size(), std::size_t(23));
+        QCOMPARE(tuning.back(), 1.0L);
+        QCOMPARE(reports.size(), std::size_t(25));
+        QCOMPARE(reports.back(), 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWeightedSearch)
+#include "tst_weightedsearch.moc"
