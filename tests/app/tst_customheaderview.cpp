@@ -1,14 +1,11 @@
 #include "customheaderview.h"
+#include "headermenu.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 /// A 13 x 13 table whose headers are CustomHeaderViews, as the main window builds it.
 class HeaderFixture
@@ -34,14 +31,6 @@ public:
         return orientation == Qt::Horizontal ? horizontal : vertical;
     }
 
-    /// The centre of a section along the header.
-    static QPoint sectionCentre(const CustomHeaderView* header, int section)
-    {
-        const int along = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
-        return header->orientation() == Qt::Horizontal ? QPoint(along, header->height() / 2)
-                                                        : QPoint(header->width() / 2, along);
-    }
-
     QStandardItemModel model;
     QTableView view;
     CustomHeaderView* horizontal;
@@ -53,34 +42,6 @@ Q_DECLARE_METATYPE(Qt::Orientation)
 class TestCustomHeaderView final : public QObject
 {
     Q_OBJECT
-
-    /// Opens the context menu on a section and chooses the entry with that object name
-    /// (an empty name dismisses the menu). Returns whether a menu was shown.
-    static bool chooseFromMenu(CustomHeaderView* header, const QPoint& position, const QString& entry)
-    {
-        bool shown = false;
-        QTimer::singleShot(0, header, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            shown = true;
-            if (entry.isEmpty()) {
-                menu->close();
-                return;
-            }
-            menu->setActiveAction(menu->findChild<QAction*>(entry));
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, position, header->viewport()->mapToGlobal(position));
-        QApplication::sendEvent(header->viewport(), &event);
-        // A menu that was not shown by the event must not pop up later either.
-        QCoreApplication::processEvents();
-        if (auto* stray = QApplication::activePopupWidget()) {
-            stray->close();
-            return true;
-        }
-        return shown;
-    }
 
 private slots:
     void menuEntries()
@@ -167,7 +128,7 @@ private slots:
         QSignalSpy filled(header, &CustomHeaderView::fillSelection);
         QSignalSpy cleared(header, &CustomHeaderView::clearSelection);
 
-        QVERIFY(chooseFromMenu(header, HeaderFixture::sectionCentre(header, 4), entry));
+        QVERIFY(headermenu::choose(header, headermenu::sectionCentre(header, 4), entry));
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first(), arguments);
         QCOMPARE(added.count() + deleted.count() + filled.count() + cleared.count(), 1);
@@ -179,7 +140,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
         QSignalSpy added(fixture.horizontal, &CustomHeaderView::addNote);
         QSignalSpy deleted(fixture.horizontal, &CustomHeaderView::deleteNote);
-        QVERIFY(chooseFromMenu(fixture.horizontal, HeaderFixture::sectionCentre(fixture.horizontal, 2), QString()));
+        QVERIFY(headermenu::choose(fixture.horizontal, headermenu::sectionCentre(fixture.horizontal, 2), QString()));
         QCOMPARE(added.count() + deleted.count(), 0);
     }
 
@@ -193,7 +154,7 @@ private slots:
         QVERIFY(fixture.vertical->logicalIndexAt(below) < 0);
 
         QSignalSpy added(fixture.vertical, &CustomHeaderView::addNote);
-        QVERIFY(!chooseFromMenu(fixture.vertical, QPoint(5, below), "addAfter"));
+        QVERIFY(!headermenu::choose(fixture.vertical, QPoint(5, below), "addAfter"));
         QCOMPARE(added.count(), 0);
     }
 
@@ -216,7 +177,7 @@ private slots:
         QSignalSpy clicked(header, &CustomHeaderView::leftClicked);
         QSignalSpy pressed(header, &QHeaderView::sectionPressed);
 
-        const QPoint at = HeaderFixture::sectionCentre(header, section);
+        const QPoint at = headermenu::sectionCentre(header, section);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.first().first().toInt(), section);
