@@ -54,8 +54,10 @@ void CustomHeaderView::mousePressEvent(QMouseEvent* event)
 void CustomHeaderView::contextMenuEvent(QContextMenuEvent* event)
 {
     const int section = sectionAt(event->pos());
-    if (section < 0)
+    if (section < 0) {
+        event->ignore(); // no note under the pointer: no menu
         return;
+    }
 
     const QAction* chosen = contextMenu->exec(event->globalPos());
     if (chosen == addAfterAction)
