@@ -31,16 +31,25 @@ locale_t classicLocale()
     return locale;
 }
 
+QString formatted(const long double& value, const int& precision, std::ios_base::fmtflags notation)
+{
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.setf(notation, std::ios_base::floatfield);
+    stream << std::setprecision(precision) << value;
+    return QString::fromStdString(stream.str());
+}
+
 } // namespace
 
 QString ldtqs(const long double& value, const int& precision, const bool& scientific)
 {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    if (scientific)
-        stream << std::scientific;
-    stream << std::setprecision(precision) << value;
-    return QString::fromStdString(stream.str());
+    return formatted(value, precision, scientific ? std::ios_base::scientific : std::ios_base::fmtflags());
+}
+
+QString ldtqsFixed(const long double& value, const int& decimals)
+{
+    return formatted(value, decimals, std::ios_base::fixed);
 }
 
 bool isFractionText(const QString& text)

@@ -8,6 +8,9 @@
 /// notation; always with a point and no grouping, whatever the locale.
 QString ldtqs(const long double& value, const int& precision, const bool& scientific);
 
+/// value in fixed notation with exactly decimals digits after the point, locale independent.
+QString ldtqsFixed(const long double& value, const int& decimals);
+
 /// Reads an integer, a fraction "p/q" or a mixed number "w p/q".
 /// Throws std::invalid_argument("Invalid fraction format") when the text is none of these
 /// and std::runtime_error("Denominator cannot be zero") for a zero denominator.

@@ -1,5 +1,7 @@
 #include "tuningrules.h"
 
+#include "scalespace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,4 +22,22 @@ long double cutoffFromDial(const long double& dialValue, const long double& dial
     const long double n = std::max(noteCount, 1);
     const long double exponent = 20 * std::pow((1024 - n) / 1024, 20.0L);
     return std::pow((dialMaximum - dialValue) / dialMaximum, exponent) / n;
+}
+
+IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> notes,
+                                   const SizeToWeightFunction& weightFunction, const int& attenuation)
+{
+    std::sort(notes.begin(), notes.end());
+    IntervalsPattern pattern;
+    if (notes.size() < 2)
+        return pattern;
+    pattern.resize(notes.size() - 1);
+    for (std::size_t r = 0; r + 1 < notes.size(); ++r) {
+        pattern[r].reserve(notes.size() - 1 - r);
+        for (std::size_t c = r + 1; c < notes.size(); ++c) {
+            const long double size = space.getIntervalSize(notes[c], notes[r]);
+            pattern[r].emplace_back(size, attenuatedWeight(weightFunction, size, attenuation));
+        }
+    }
+    return pattern;
 }

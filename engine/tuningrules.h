@@ -1,7 +1,12 @@
 #ifndef TUNINGRULES_H
 #define TUNINGRULES_H
 
+#include "interval.h"
 #include "weights.h"
+
+#include <vector>
+
+class ScaleSpace;
 
 // The rules that turn the window's controls into search settings. The table
 // model, the tuning job and the command-line tool all go through these, so the
@@ -18,5 +23,11 @@ long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const l
 /// The weight cutoff for a dial at dialValue of dialMaximum, tuning noteCount notes:
 /// ((M - V) / M)^E / N with E = 20 ((1024 - N) / 1024)^20. Dial 0 gives 1/N, the top gives 0.
 long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount);
+
+/// The intervals between the given notes of a scale space (sorted, duplicates kept),
+/// weighted by the weight function with attenuation: entry c of row r is the interval
+/// from the r-th lowest note up to the (r + c + 1)-th. Fewer than two notes give an empty pattern.
+IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> notes,
+                                   const SizeToWeightFunction& weightFunction, const int& attenuation);
 
 #endif // TUNINGRULES_H

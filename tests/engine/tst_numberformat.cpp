@@ -2,8 +2,10 @@
 
 #include <QTest>
 
-#include <clocale>
 #include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(long double)
@@ -33,6 +35,9 @@ private slots:
         QTest::newRow("precision 0") << 1.5L << 0 << false << "2";
         QTest::newRow("precision 0 scientific") << 1.5L << 0 << true << "2e+00";
         QTest::newRow("file form") << 1.5L << 21 << true << "1.500000000000000000000e+00";
+        QTest::newRow("infinity") << std::numeric_limits<long double>::infinity() << 4 << false << "inf";
+        QTest::newRow("minus infinity") << -std::numeric_limits<long double>::infinity() << 4 << true << "-inf";
+        QTest::newRow("not a number") << std::numeric_limits<long double>::quiet_NaN() << 4 << true << "nan";
     }
 
     void ldtqs()
@@ -46,16 +51,23 @@ private slots:
 
     void ldtqsIgnoresLocale()
     {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        const QByteArray saved(old ? old : "C");
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            std::locale::global(std::locale("C"));
-        else
-            std::locale::global(std::locale("de_DE.UTF-8"));
-        const QString text = ::ldtqs(1234.5L, 15, false);
-        std::setlocale(LC_ALL, saved.constData());
-        std::locale::global(std::locale::classic());
-        QCOMPARE(text, QString("1234.5"));
+        // A global C++ locale with a decimal comma and digit grouping, available on every system.
+        struct GermanPunctuation : std::numpunct<char>
+        {
+            char do_decimal_point() const override { return ','; }
+            char do_thousands_sep() const override { return '.'; }
+            std::string do_grouping() const override { return "\3"; }
+        };
+        const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new GermanPunctuation));
+        std::ostringstream probe;
+        probe << 1234.5;
+        const QString general = ::ldtqs(1234.5L, 15, false);
+        const QString scientific = ::ldtqs(1234.5L, 21, true);
+        std::locale::global(saved);
+
+        QCOMPARE(probe.str(), std::string("1.234,5"));
+        QCOMPARE(general, QString("1234.5"));
+        QCOMPARE(scientific, QString("1.234500000000000000000e+03"));
     }
 
     void readLongDouble_data()
@@ -75,6 +87,7 @@ private slots:
         QTest::newRow("overflow") << "1e5000" << true << false << 0.0L;
         QTest::newRow("underflow to zero") << "1e-5000" << true << false << 0.0L;
         QTest::newRow("zero") << "0" << true << true << 0.0L;
+        QTest::newRow("infinity") << "-inf" << true << true << -std::numeric_limits<long double>::infinity();
     }
 
     void readLongDouble()

@@ -1,0 +1,27 @@
+#ifndef SCALAFILE_H
+#define SCALAFILE_H
+
+#include <QString>
+
+#include <vector>
+
+/// A scale in the Scala format (.scl): the pitches above the implicit 1/1 as
+/// frequency ratios, the last one being the period.
+struct ScalaScale
+{
+    QString description;
+    std::vector<long double> pitches;
+};
+
+/// Reads Scala text. On failure returns false and sets error to "line N: problem".
+bool parseScala(const QString& text, ScalaScale& scale, QString& error);
+
+/// The size pattern of the scale space whose notes are 1/1 and the pitches below
+/// the period, repeating at the period: entry m of row i is pitch(i + m + 1) / pitch(i).
+std::vector<std::vector<long double>> scalaSizePattern(const ScalaScale& scale);
+
+/// Scala text of a tuning: a comment naming the file, the description, the count
+/// and one pitch per line in cents (6 decimals) from the second ratio to the last.
+QString writeScala(const QString& fileName, const QString& description, const std::vector<long double>& tuning);
+
+#endif // SCALAFILE_H

@@ -1,0 +1,175 @@
+#include "tuneoptions.h"
+
+#include "numberformat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool readInt(const QString& text, int low, int high, int& value)
+{
+    bool ok = false;
+    const int parsed = text.trimmed().toInt(&ok);
+    if (!ok || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool readNotes(const QString& text, std::vector<int>& notes)
+{
+    notes.clear();
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        int note = 0;
+        if (!readInt(part, 0, 1023, note))
+            return false;
+        notes.push_back(note);
+    }
+    std::sort(notes.begin(), notes.end());
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+    return !notes.empty();
+}
+
+} // namespace
+
+QString tuneUsage()
+{
+    return QStringLiteral(
+        "Usage: quendary-tune [options] SPACE\n"
+        "Tunes the notes of a scale space as Make does in Quendary's window.\n"
+        "\n"
+        "SPACE is a built-in scale space (5edo, 7edo, 12edo, 15edo, 17edo, 19edo, 22edo),\n"
+        "a scale-space file (.qdy) or a Scala file (.scl).\n"
+        "\n"
+        "Options:\n"
+        "  --notes LIST        comma-separated notes to tune, counted from 0 (default: all shown)\n"
+        "  --range R           number of notes shown, 2..1024 (default: note count + 1)\n"
+        "  --weights NAME      benedetti (default) or uniform\n"
+        "  --attenuation A     0..100 (default 50)\n"
+        "  --dial V            Maker Precision dial, 0..1000 (default 500)\n"
+        "  --cutoff C          weight cutoff in [0, 1], replaces the dial's\n"
+        "  --format F          text (default), json or scl\n"
+        "  --write-space FILE  also save the scale space of the tuned notes as a .qdy file\n"
+        "  --progress          show progress on standard error even when it is no terminal\n"
+        "  -h, --help          show this help\n"
+        "  --version           show the version\n"
+        "\n"
+        "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line,\n"
+        "130 interrupted.\n");
+}
+
+bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QString& error)
+{
+    const QStringList valued = {QStringLiteral("--notes"),       QStringLiteral("--range"),
+                                QStringLiteral("--weights"),     QStringLiteral("--attenuation"),
+                                QStringLiteral("--dial"),        QStringLiteral("--cutoff"),
+                                QStringLiteral("--format"),      QStringLiteral("--write-space")};
+    QStringList positional;
+    bool optionsEnded = false;
+
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            positional << argument;
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            options.help = true;
+            continue;
+        }
+        if (argument == QLatin1String("--version")) {
+            options.version = true;
+            continue;
+        }
+        if (argument == QLatin1String("--progress")) {
+            options.progress = true;
+            continue;
+        }
+
+        QString value;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (equals > 0) {
+            value = argument.mid(equals + 1);
+            argument = argument.left(equals);
+            if (!valued.contains(argument)) {
+                error = QStringLiteral("unknown option '%1'").arg(arguments.at(i));
+                return false;
+            }
+        } else {
+            if (!valued.contains(argument)) {
+                error = QStringLiteral("unknown option '%1'").arg(argument);
+                return false;
+            }
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("option '%1' needs a value").arg(argument);
+                return false;
+            }
+            value = arguments.at(++i);
+        }
+
+        const auto bad = [&](const QString& what) {
+            error = QStringLiteral("%1 '%2' for %3").arg(what, value, argument);
+            return false;
+        };
+        if (argument == QLatin1String("--notes")) {
+            std::vector<int> notes;
+            if (!readNotes(value, notes))
+                return bad(QStringLiteral("bad note list (whole numbers 0..1023, separated by commas)"));
+            options.notes = notes;
+        } else if (argument == QLatin1String("--range")) {
+            int range = 0;
+            if (!readInt(value, 2, 1024, range))
+                return bad(QStringLiteral("bad range (2..1024)"));
+            options.range = range;
+        } else if (argument == QLatin1String("--weights")) {
+            if (value == QLatin1String("benedetti"))
+                options.uniform = false;
+            else if (value == QLatin1String("uniform"))
+                options.uniform = true;
+            else
+                return bad(QStringLiteral("unknown weights (benedetti or uniform)"));
+        } else if (argument == QLatin1String("--attenuation")) {
+            if (!readInt(value, 0, 100, options.attenuation))
+                return bad(QStringLiteral("bad attenuation (0..100)"));
+        } else if (argument == QLatin1String("--dial")) {
+            if (!readInt(value, 0, 1000, options.dial))
+                return bad(QStringLiteral("bad dial value (0..1000)"));
+        } else if (argument == QLatin1String("--cutoff")) {
+            long double cutoff = 0;
+            if (!readLongDouble(value, cutoff) || !(cutoff >= 0 && cutoff <= 1))
+                return bad(QStringLiteral("bad cutoff (a number from 0 to 1)"));
+            options.cutoff = cutoff;
+        } else if (argument == QLatin1String("--format")) {
+            if (value == QLatin1String("text"))
+                options.format = TuneOptions::Format::Text;
+            else if (value == QLatin1String("json"))
+                options.format = TuneOptions::Format::Json;
+            else if (value == QLatin1String("scl"))
+                options.format = TuneOptions::Format::Scala;
+            else
+                return bad(QStringLiteral("unknown format (text, json or scl)"));
+        } else if (argument == QLatin1String("--write-space")) {
+            if (value.isEmpty())
+                return bad(QStringLiteral("empty file name"));
+            options.writeSpace = value;
+        }
+    }
+
+    if (options.help || options.version)
+        return true;
+    if (positional.isEmpty()) {
+        error = QStringLiteral("no scale space given (see --help)");
+        return false;
+    }
+    if (positional.size() > 1) {
+        error = QStringLiteral("unexpected argument '%1' (one scale space only)").arg(positional.at(1));
+        return false;
+    }
+    options.space = positional.first();
+    return true;
+}

@@ -1,0 +1,36 @@
+#ifndef TUNEOPTIONS_H
+#define TUNEOPTIONS_H
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+/// What a quendary-tune command line asks for, before the scale space is read.
+struct TuneOptions
+{
+    enum class Format { Text, Json, Scala };
+
+    QString space;
+    std::optional<std::vector<int>> notes; // sorted, without duplicates
+    std::optional<int> range;
+    bool uniform = false;
+    int attenuation = 50;
+    int dial = 500;
+    std::optional<long double> cutoff;
+    Format format = Format::Text;
+    QString writeSpace;
+    bool progress = false;
+    bool help = false;
+    bool version = false;
+};
+
+/// Reads the arguments after the program name. On failure returns false and sets a one-line
+/// message naming the problem and the argument.
+bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QString& error);
+
+/// The usage text of -h / --help.
+QString tuneUsage();
+
+#endif // TUNEOPTIONS_H

@@ -1,0 +1,144 @@
+#ifndef SCALESPACEMODEL_H
+#define SCALESPACEMODEL_H
+
+#include "interval.h"
+#include "weights.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class ScaleSpace;
+
+/// The interval table over one ScaleSpace: the cell of row r and column c is the
+/// interval from note r up to note c, shown as a size (ratio or cents) or as a weight.
+///
+/// Every cell of the shown square is cached with its interval and both of its texts,
+/// so data() is a lookup; each setter rebuilds only the part of the cache that
+/// depends on it. Cells outside the square are computed on demand.
+///
+/// The model does not follow the scale space's signals: its owner calls reset()
+/// after changing the space. While the space has no notes the table is empty.
+class ScaleSpaceModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // Plain enums: the window's button-group ids convert to them with a cast, and both
+    // ScaleSpaceModel::Cents and ScaleSpaceModel::DisplayMode::Cents name the value.
+    enum DisplayMode { Decimal = 0, Cents = 1 };
+    Q_ENUM(DisplayMode)
+    enum IntervalMode { Size = 0, Weight = 1 };
+    Q_ENUM(IntervalMode)
+    enum WeightMode { Function = 0, Arbitrary = 1 };
+    Q_ENUM(WeightMode)
+
+    /// One cached cell: the interval (size as a ratio) and its two display texts.
+    struct CellCache
+    {
+        Interval interval;
+        QString sizeString;
+        QString weightString;
+    };
+
+    explicit ScaleSpaceModel(QObject* parent = nullptr);
+    /// Shows the note count plus one notes, so the repetition of note 0 closes the table.
+    explicit ScaleSpaceModel(ScaleSpace* scaleSpace, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    /// The cached text for Qt::DisplayRole; nothing for other roles, so an editor starts empty.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// Reads the typed text as a size or a weight and applies it; false when refused.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void setRange(int range);
+    void setPrecision(const int& precision);
+    void setDisplayMode(DisplayMode mode);
+    void setIntervalMode(IntervalMode mode);
+    void setAttenuation(int attenuation);
+    /// Always re-weights, and leaves Arbitrary mode without emitting anything.
+    void setWeightFunction(const std::function<long double(long double)>& function);
+    /// Does not reset or recompute; emits weightModeArbitrary() on a change to Arbitrary.
+    void setWeightMode(WeightMode mode);
+    /// Recomputes every cell from the scale space; call after changing the space.
+    void reset();
+    void setScaleSpace(ScaleSpace* scaleSpace);
+
+    /// The number of notes asked for; the table is empty regardless while the space has no notes.
+    int getRange() const;
+    int getPrecision() const;
+    DisplayMode getDisplayMode() const;
+    IntervalMode getIntervalMode() const;
+    WeightMode getWeightMode() const;
+
+    /// The cached cell; a cell outside the shown square fails with std::out_of_range.
+    const CellCache& cellCache(const int& row, const int& column) const;
+    Interval interval(const int& row, const int& column) const;
+    /// The size in the shown unit: a ratio, or cents.
+    long double sizeValue(const int& row, const int& column) const;
+    long double weightValue(const int& row, const int& column) const;
+    /// The full-precision value of what the cell shows (size or weight).
+    long double currentValue(const int& row, const int& column) const;
+    /// The cell's text computed from the scale space, ignoring the cache.
+    QString calculateValue(const int& row, const int& column) const;
+    /// The cell's text: cached inside the shown square, computed outside it.
+    QString makeValue(int row, int column) const;
+    /// The weight function raised to the attenuation exponent; 1 in Arbitrary mode.
+    long double calculateIntervalWeight(const long double& size) const;
+
+    QString sizeText(const long double& size) const;
+    QString weightText(const long double& weight) const;
+    /// The text of the neutral value: "1" for ratios and weights, "0" for cents.
+    QString defaultText() const;
+    /// Reads typed text (a decimal number, a fraction or a mixed number; cents in a
+    /// cents table) as a value in model units. Refused text gives 1 with ok false.
+    long double makeDataValue(const QModelIndex& index, const QVariant& value, const int& role, bool& ok) const;
+    /// A value in the shown unit as a ratio.
+    long double forceEditValueRatio(const long double& value) const;
+
+signals:
+    void weightModeArbitrary();
+
+private:
+    void setSizeData(const QModelIndex& index, const long double& size);
+    void setWeightData(const QModelIndex& index, const long double& weight);
+
+    /// oldRange is the side the cache is laid out with before the call.
+    void resizeCache(const int& oldRange) const;
+    void updateCache(const int& oldRange) const;
+    void updateCache(const int& row, const int& column) const;
+    void refreshSizeDisplayCache() const;
+    void updateDisplayCaches() const;
+    void refreshWeightCache() const;
+    void updateCacheWeight(long double weight, const int& row, const int& column) const;
+    void updateCacheWeight(const int& row, const int& column) const;
+
+    bool hasNotes() const;
+    bool inCachedSquare(const int& row, const int& column) const;
+    CellCache& cell(const int& row, const int& column) const;
+    /// The size of the cell from the scale space; 1 while there is no note to compute from.
+    long double computedSize(const int& row, const int& column) const;
+    long double displayValue(const long double& size) const;
+    /// A typed weight moved from the previous attenuation to the current one.
+    long double reattenuated(const long double& weight) const;
+    void emitCellChanged(const int& row, const int& column);
+
+    int range = 0;
+    int precision = 4;
+    int attenuation = 50;
+    int previousAttenuation = 50;
+    ScaleSpace* scaleSpace = nullptr;
+    DisplayMode displayMode = Decimal;
+    IntervalMode intervalMode = Size;
+    WeightMode weightMode = Function;
+    SizeToWeightFunction weightFunction = uniformWeight;
+    mutable std::vector<CellCache> cache;
+    /// Side of the cached square: range while the space has notes, else 0.
+    mutable int cachedRange = 0;
+};
+
+#endif // SCALESPACEMODEL_H

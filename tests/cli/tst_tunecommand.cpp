@@ -1,0 +1,295 @@
+#include "dbutils.h"
+#include "numberformat.h"
+#include "scalafile.h"
+#include "scale.h"
+#include "scalespace.h"
+#include "tuningrules.h"
+#include "tuningtext.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run tune(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUENDARY_TUNE), arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+std::vector<std::vector<long double>> builtIn(const QString& name)
+{
+    for (const auto& [builtInName, pattern] : dbUtils::initialPatterns())
+        if (builtInName == name)
+            return pattern;
+    return {};
+}
+
+// The tuning Make gives for the notes of a space with Benedetti weights at attenuation 50.
+std::vector<long double> engineTuning(const std::vector<std::vector<long double>>& pattern, const std::vector<int>& notes,
+                                      int dial)
+{
+    const ScaleSpace space("space", pattern);
+    Scale scale(weightedIntervals(space, notes, benedettiWeight, 50));
+    scale.setWeightCutoff(cutoffFromDial(dial, 1000, static_cast<int>(notes.size())));
+    std::atomic_bool cancel(false);
+    return scale.tuneScale(cancel, [](int) {});
+}
+
+std::vector<int> allNotes(int count)
+{
+    std::vector<int> notes(count);
+    for (int i = 0; i < count; ++i)
+        notes[i] = i;
+    return notes;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestTuneCommand final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textIsTheOutputBoxText()
+    {
+        const Run run = tune({"12edo"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString());
+        const QStringList expected = tuningParagraphs(engineTuning(builtIn("12edo"), allNotes(13), 500));
+        QCOMPARE(run.out, expected.join('\n') + '\n');
+        QVERIFY(run.out.startsWith("Decimal tuning\n1.0\n"));
+        QVERIFY(run.out.contains("\n\nCents tuning\n0.0\n"));
+    }
+
+    void jsonRoundTrip()
+    {
+        const Run run = tune({"--format", "json", "--notes", "7,0,4,12,4", "--dial", "600", "19edo"});
+        QCOMPARE(run.status, 0);
+        QJsonParseError parseError;
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8(), &parseError).object();
+        QCOMPARE(parseError.error, QJsonParseError::NoError);
+        QCOMPARE(object.value("space").toString(), QString("19edo"));
+        QCOMPARE(object.value("noteCount").toInt(), 19);
+        QCOMPARE(object.value("weights").toString(), QString("benedetti"));
+        QCOMPARE(object.value("notes").toArray(), QJsonArray({0, 4, 7, 12}));
+
+        const std::vector<long double> expected = engineTuning(builtIn("19edo"), {0, 4, 7, 12}, 600);
+        // The numbers are written with 22 digits: read them back at full precision.
+        const QString ratiosText = run.out.section("\"ratios\": [", 1).section(']', 0, 0);
+        const QStringList ratios = ratiosText.split(", ");
+        QCOMPARE(ratios.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            long double ratio = 0;
+            QVERIFY(readLongDouble(ratios[i], ratio));
+            QCOMPARE(ratio, expected[i]);
+            QVERIFY(std::fabs(object.value("cents").toArray().at(i).toDouble() - double(ratioToCents(expected[i]))) < 1e-9);
+        }
+        QCOMPARE(ratios[0], QString("1.000000000000000000000e+00"));
+        long double cutoff = 0;
+        QVERIFY(readLongDouble(run.out.section("\"cutoff\": ", 1).section(',', 0, 0), cutoff));
+        QCOMPARE(cutoff, cutoffFromDial(600, 1000, 4));
+    }
+
+    void scalaRoundTrip()
+    {
+        QTemporaryDir dir;
+        const Run run = tune({"--format", "scl", "12edo"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("! 12edo.scl\n12edo, notes 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, Benedetti weights, dial 500\n 12\n"));
+        ScalaScale scale;
+        QString error;
+        QVERIFY2(parseScala(run.out, scale, error), qPrintable(error));
+        const std::vector<long double> expected = engineTuning(builtIn("12edo"), allNotes(13), 500);
+        QCOMPARE(scale.pitches.size(), std::size_t(12));
+        for (std::size_t k = 0; k < 12; ++k)
+            QVERIFY(std::fabs(ratioToCents(scale.pitches[k]) - ratioToCents(expected[k + 1])) <= 1e-6L);
+    }
+
+    void scalaInputConvertsToScaleSpace()
+    {
+        QTemporaryDir dir;
+        const QString scl = dir.filePath("just.scl");
+        writeFile(scl, "! just.scl\nJust pentatonic\n 5\n 9/8\n 5/4\n 3/2\n 884.358713\n 2/1\n");
+        const QString qdy = dir.filePath("just.qdy");
+
+        const Run direct = tune({"--dial", "800", scl});
+        QCOMPARE(direct.status, 0);
+        const Run converted = tune({"--dial", "800", "--write-space", qdy, scl});
+        QCOMPARE(converted.status, 0);
+        QCOMPARE(converted.out, direct.out);
+        QVERIFY(QFile::exists(qdy));
+
+        const QByteArray before = digest(qdy);
+        const Run fromFile = tune({"--dial", "800", qdy});
+        QCOMPARE(fromFile.status, 0);
+        QCOMPARE(fromFile.out, direct.out);
+        QCOMPARE(digest(qdy), before);
+
+        const Run json = tune({"--format", "json", scl});
+        QVERIFY(json.out.startsWith("{\"space\": \"just\", \"noteCount\": 5, \"notes\": [0, 1, 2, 3, 4, 5]"));
+    }
+
+    void writeSpaceOfSelection()
+    {
+        QTemporaryDir dir;
+        const QString qdy = dir.filePath("triad.qdy");
+        QCOMPARE(tune({"--notes", "0,4,7", "--write-space", qdy, "12edo"}).status, 0);
+        const Run run = tune({"--format", "json", qdy});
+        QCOMPARE(run.status, 0);
+        // Notes 0, 4, 7 saved make a two-note space repeating at 3/2.
+        QVERIFY(run.out.startsWith("{\"space\": \"triad\", \"noteCount\": 2, \"notes\": [0, 1, 2]"));
+    }
+
+    void uniformIgnoresTheDial()
+    {
+        const Run low = tune({"--weights", "uniform", "--dial", "0", "7edo"});
+        const Run high = tune({"--weights", "uniform", "--dial", "1000", "7edo"});
+        QCOMPARE(low.status, 0);
+        QCOMPARE(low.out, high.out);
+        QVERIFY(low.out != tune({"7edo"}).out);
+    }
+
+    void badCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no space") << QStringList{} << 2 << "no scale space given";
+        QTest::newRow("two spaces") << QStringList{"12edo", "7edo"} << 2 << "unexpected argument '7edo'";
+        QTest::newRow("unknown option") << QStringList{"--speed", "3", "12edo"} << 2 << "unknown option '--speed'";
+        QTest::newRow("missing value") << QStringList{"12edo", "--dial"} << 2 << "option '--dial' needs a value";
+        QTest::newRow("dial too high") << QStringList{"--dial", "1001", "12edo"} << 2 << "bad dial value (0..1000) '1001' for --dial";
+        QTest::newRow("dial not a number") << QStringList{"--dial=high", "12edo"} << 2 << "'high' for --dial";
+        QTest::newRow("range too small") << QStringList{"--range", "1", "12edo"} << 2 << "'1' for --range";
+        QTest::newRow("range too large") << QStringList{"--range", "1025", "12edo"} << 2 << "'1025' for --range";
+        QTest::newRow("attenuation") << QStringList{"--attenuation", "-1", "12edo"} << 2 << "'-1' for --attenuation";
+        QTest::newRow("cutoff above 1") << QStringList{"--cutoff", "1.5", "12edo"} << 2 << "'1.5' for --cutoff";
+        QTest::newRow("cutoff NaN") << QStringList{"--cutoff", "nan", "12edo"} << 2 << "'nan' for --cutoff";
+        QTest::newRow("weights") << QStringList{"--weights", "tenney", "12edo"} << 2 << "'tenney' for --weights";
+        QTest::newRow("format") << QStringList{"--format", "xml", "12edo"} << 2 << "'xml' for --format";
+        QTest::newRow("notes not numbers") << QStringList{"--notes", "0,x", "12edo"} << 2 << "'0,x' for --notes";
+        QTest::newRow("negative note") << QStringList{"--notes", "-1,3", "12edo"} << 2 << "'-1,3' for --notes";
+        QTest::newRow("note outside range") << QStringList{"--notes", "0,13", "12edo"} << 2
+                                            << "note 13 in --notes lies outside the range 0..12";
+        QTest::newRow("note outside given range") << QStringList{"--range", "5", "--notes", "5", "12edo"} << 2
+                                                  << "note 5 in --notes lies outside the range 0..4";
+        QTest::newRow("missing file") << QStringList{"/nonexistent/space.qdy"} << 1
+                                      << "no such file or built-in scale space '/nonexistent/space.qdy'";
+        QTest::newRow("unknown built-in") << QStringList{"13edo"} << 1 << "no such file or built-in scale space '13edo'";
+        QTest::newRow("folder") << QStringList{"/tmp"} << 1 << "'/tmp' is not a file";
+    }
+
+    void badCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const Run run = tune(arguments);
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith("quendary-tune: ") && run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text renamed .qdy") << "text.qdy" << QByteArray("not a database\n") << "is not a scale-space file";
+        QTest::newRow("empty file") << "empty.qdy" << QByteArray() << "";
+        QTest::newRow("scala without count") << "bad.scl" << QByteArray("! bad.scl\ndescription\n") << "line 3: the pitch count is missing";
+        QTest::newRow("scala with a zero ratio") << "zero.scl" << QByteArray("d\n2\n0/3\n2/1\n") << "line 3: '0/3' is not a positive ratio";
+    }
+
+    void badFiles()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        writeFile(path, content);
+        const QString out = dir.filePath("out.qdy");
+        const Run run = tune({"--write-space", out, path});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(message) && run.err.contains(path), qPrintable(run.err));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void missingFileIsNotCreated()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("missing.qdy");
+        QCOMPARE(tune({path}).status, 1);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void helpAndVersion()
+    {
+        const Run help = tune({"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: quendary-tune [options] SPACE\n"));
+        const Run version = tune({"--version"});
+        QCOMPARE(version.status, 0);
+        QVERIFY(version.out.startsWith("quendary-tune "));
+    }
+
+    void interruptStopsTheSearch()
+    {
+        // Forty notes with no cutoff would search for a very long time.
+        QProcess process;
+        process.start(QStringLiteral(QUENDARY_TUNE), {"--range", "40", "--cutoff", "0", "22edo"});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(500);
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QVERIFY(process.readAllStandardError().contains("interrupted"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTuneCommand)
+#include "tst_tunecommand.moc"

@@ -1,0 +1,50 @@
+#include "numberformat.h"
+#include "scalespace.h"
+#include "testpatterns.h"
+#include "tuningrules.h"
+#include "tuningtext.h"
+
+#include <QTest>
+
+#include <cmath>
+
+class TestTuningText final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outputBoxLines()
+    {
+        // The three-note example: 9/8 and 5/4 above note 0, averaged without weights.
+        const std::vector<long double> tuning = {1, std::pow(9.0L / 8, 2.0L / 3) * std::pow(10.0L / 9, 1.0L / 3),
+                                                 std::pow(5.0L / 4, 2.0L / 3) * std::pow(81.0L / 64, 1.0L / 3)};
+        QCOMPARE(tuningParagraphs(tuning).join('\n'),
+                 QString("Decimal tuning\n1.0\n1.12035118663929\n1.25518678140407\n\nCents tuning\n0.0\n"
+                         "196.74123853187\n393.48247706374"));
+        QVERIFY(tuningParagraphs({}).isEmpty());
+        // Whole numbers keep a point.
+        QCOMPARE(tuningParagraphs({1, 2}).mid(1, 2), QStringList({"1.0", "2.0"}));
+    }
+
+    void fixedNotation()
+    {
+        QCOMPARE(ldtqsFixed(1200, 6), QString("1200.000000"));
+        QCOMPARE(ldtqsFixed(-3.14159265L, 3), QString("-3.142"));
+    }
+
+    void weightedIntervalsOfNotes()
+    {
+        const ScaleSpace space("12edo", twelveNotePattern());
+        const IntervalsPattern pattern = weightedIntervals(space, {12, 0, 7}, benedettiWeight, 0);
+        QCOMPARE(pattern.size(), std::size_t(2));
+        QCOMPARE(pattern[0].size(), std::size_t(2));
+        QCOMPARE(pattern[0][0].size, 1.5L);
+        QCOMPARE(pattern[0][0].weight, std::pow(1.0L / 6, 10.0L));
+        QCOMPARE(pattern[0][1].size, 2.0L);
+        QCOMPARE(pattern[1][0].size, space.getIntervalSize(12, 7));
+        QVERIFY(weightedIntervals(space, {4}, benedettiWeight, 50).empty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTuningText)
+#include "tst_tuningtext.moc"

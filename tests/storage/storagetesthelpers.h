@@ -1,0 +1,96 @@
+#ifndef STORAGETESTHELPERS_H
+#define STORAGETESTHELPERS_H
+
+// Helpers shared by the storage tests: the sqlite3 command (an outside reader and
+// writer of the files), raw file bytes and exact comparison of size patterns.
+
+#include "numberformat.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cfloat>
+#include <cstring>
+#include <vector>
+
+using SizePattern = std::vector<std::vector<long double>>;
+
+Q_DECLARE_METATYPE(SizePattern)
+
+/// Runs sql on the file with the sqlite3 command; its output in list mode ("a|b" lines).
+inline QString runSqlite(const QString& path, const QString& sql, bool* ok = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-init"),
+                                              QStringLiteral("/dev/null"), path, sql});
+    const bool finished = process.waitForFinished(30000);
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+/// The table exactly as the program creates it, with the given records.
+inline bool makeMatrixFile(const QString& path, const QStringList& valueTuples)
+{
+    QString sql = QStringLiteral("CREATE TABLE matrix (row_id INTEGER, col_id INTEGER, value TEXT, "
+                                 "PRIMARY KEY (row_id, col_id));");
+    for (const QString& tuple : valueTuples)
+        sql += QStringLiteral("INSERT INTO matrix VALUES (%1);").arg(tuple);
+    bool ok = false;
+    runSqlite(path, sql, &ok);
+    return ok;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+/// Same shape and the same 64-bit significand, exponent and sign in every entry.
+inline bool sameBits(const SizePattern& a, const SizePattern& b)
+{
+    static_assert(LDBL_MANT_DIG == 64, "the file format is built for the 80-bit extended type");
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t row = 0; row < a.size(); ++row) {
+        if (a[row].size() != b[row].size())
+            return false;
+        for (std::size_t column = 0; column < a[row].size(); ++column) {
+            if (std::memcmp(&a[row][column], &b[row][column], 10) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+/// The pattern as text, for failure messages.
+inline QByteArray describe(const SizePattern& pattern)
+{
+    QStringList rows;
+    for (const auto& row : pattern) {
+        QStringList cells;
+        for (const long double value : row)
+            cells << ldtqs(value, 21, true);
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows.join(QStringLiteral(" / ")).toUtf8();
+}
+
+inline std::size_t cellCount(const SizePattern& pattern)
+{
+    std::size_t count = 0;
+    for (const auto& row : pattern)
+        count += row.size();
+    return count;
+}
+
+#endif // STORAGETESTHELPERS_H
