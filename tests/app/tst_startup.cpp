@@ -7,15 +7,13 @@
 #include "numberformat.h"
 #include "palette.h"
 #include "scalespacemodel.h"
+#include "storagetesthelpers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -25,24 +23,23 @@ namespace {
 
 const QString libraryFile = dbUtils::databaseDirectory + QStringLiteral("/12edo.qdy");
 
-/// Runs SQL on a file through a connection of the test's own; false with a warning on failure.
-bool runSql(const QString& path, const QStringList& statements)
+/// Puts a file at path that cannot serve as a scale space: "missing" leaves none,
+/// "garbage" is no database, "empty" holds no values, "unreadable" has a value that is
+/// no number and "shape" has rows that do not form a triangle.
+bool makeBadFile(const QString& kind, const QString& path)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery query(db);
-        for (const QString& statement : statements) {
-            if (ok && !query.exec(statement)) {
-                qWarning() << statement << query.lastError().text();
-                ok = false;
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return ok;
+    QFile::remove(path);
+    if (kind == QLatin1String("missing"))
+        return true;
+    if (kind == QLatin1String("garbage"))
+        return writeFile(path, QByteArray(4096, 'x'));
+    if (kind == QLatin1String("empty"))
+        return makeMatrixFile(path, {});
+    if (kind == QLatin1String("unreadable"))
+        return makeMatrixFile(path, {"0, 0, '1.5'", "0, 1, 'two'", "1, 0, '1.25'"});
+    if (kind == QLatin1String("shape"))
+        return makeMatrixFile(path, {"0, 0, '1.5'", "1, 0, '1.25'", "1, 1, '1.5'"});
+    return false;
 }
 
 /// A triangular pattern of n equal steps spanning an octave.
@@ -75,6 +72,17 @@ class TestStartup final : public QObject
 {
     Q_OBJECT
 
+    /// The kinds of makeBadFile, one row each.
+    static void addBadFileRows()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("no values") << "empty";
+        QTest::newRow("unreadable value") << "unreadable";
+        QTest::newRow("not triangular") << "shape";
+    }
+
 private slots:
     void initTestCase()
     {
@@ -99,38 +107,25 @@ private slots:
     }
 
     // Whatever is wrong with the library's 12edo file, the window comes up on 12edo.
-    void defaultSpaceSurvivesBadLibrary_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("intact") << "none";
-        QTest::newRow("folder missing") << "folder";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("no values") << "empty";
-        QTest::newRow("unreadable value") << "unreadable";
-        QTest::newRow("not triangular") << "shape";
-    }
+    void defaultSpaceSurvivesBadLibrary_data() { addBadFileRows(); }
 
     void defaultSpaceSurvivesBadLibrary()
     {
-        QFETCH(QString, damage);
-        if (damage == "folder") {
-            QVERIFY(QDir(dbUtils::databaseDirectory).removeRecursively());
-        } else if (damage == "garbage") {
-            QFile file(libraryFile);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QByteArray(4096, 'x'));
-        } else if (damage == "empty") {
-            QVERIFY(runSql(libraryFile, {"DELETE FROM matrix"}));
-        } else if (damage == "unreadable") {
-            QVERIFY(runSql(libraryFile, {"UPDATE matrix SET value = 'abc' WHERE row_id = 3 AND col_id = 2"}));
-        } else if (damage == "shape") {
-            QVERIFY(runSql(libraryFile, {"DELETE FROM matrix WHERE row_id = 11"}));
-        }
-
+        QFETCH(QString, kind);
+        // A missing file is created empty when the window opens it.
+        QVERIFY(makeBadFile(kind, libraryFile));
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(showsTwelveEdo(window));
+    }
+
+    void defaultSpaceSurvivesMissingLibrary()
+    {
+        QVERIFY(QDir(dbUtils::databaseDirectory).removeRecursively());
+        MainWindow window;
+        QVERIFY(showsTwelveEdo(window));
+        QVERIFY(!QDir(dbUtils::databaseDirectory).exists());
     }
 
     void argumentOpensFile()
@@ -170,31 +165,17 @@ private slots:
     // A file that cannot serve as a scale space leaves the window as it was.
     void unusableArgumentChangesNothing_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("missing file") << "missing";
+        addBadFileRows();
         QTest::newRow("missing folder") << "folder";
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("no values") << "empty";
-        QTest::newRow("unreadable value") << "unreadable";
     }
 
     void unusableArgumentChangesNothing()
     {
         QFETCH(QString, kind);
         QTemporaryDir dir;
-        QString path = dir.filePath(QStringLiteral("bad.qdy"));
-        if (kind == "folder") {
-            path = dir.filePath(QStringLiteral("nowhere/bad.qdy"));
-        } else if (kind == "garbage") {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("not a scale space");
-        } else if (kind == "empty") {
-            QVERIFY(runSql(path, {"CREATE TABLE matrix (row_id INTEGER, col_id INTEGER, value TEXT, PRIMARY KEY (row_id, col_id))"}));
-        } else if (kind == "unreadable") {
-            QVERIFY(runSql(path, {"CREATE TABLE matrix (row_id INTEGER, col_id INTEGER, value TEXT, PRIMARY KEY (row_id, col_id))",
-                                  "INSERT INTO matrix VALUES (0, 0, '1.5'), (0, 1, 'two'), (1, 0, '1.25')"}));
-        }
+        const QString path = dir.filePath(kind == "folder" ? QStringLiteral("nowhere/bad.qdy") : QStringLiteral("bad.qdy"));
+        if (kind != "folder")
+            QVERIFY(makeBadFile(kind, path));
 
         MainWindow window;
         window.show();
