@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <unordered_map>
 
 namespace {
 
@@ -15,6 +17,34 @@ const QList<int>& changedRoles()
     static const QList<int> roles = {Qt::DisplayRole, Qt::EditRole};
     return roles;
 }
+
+/// Texts formatted once per distinct value: a large table repeats few values many times.
+class TextMemo
+{
+public:
+    template <typename Format>
+    const QString& text(const long double& value, Format format)
+    {
+        // The ten bytes of the x87 extended value; the padding bytes are left out.
+        std::pair<quint64, quint16> bits{0, 0};
+        std::memcpy(&bits.first, &value, sizeof bits.first);
+        std::memcpy(&bits.second, reinterpret_cast<const char*>(&value) + sizeof bits.first, sizeof bits.second);
+        const auto [it, inserted] = texts.try_emplace(bits);
+        if (inserted)
+            it->second = format(value);
+        return it->second;
+    }
+
+private:
+    struct Hash
+    {
+        std::size_t operator()(const std::pair<quint64, quint16>& bits) const
+        {
+            return std::hash<quint64>()(bits.first) ^ (std::size_t(bits.second) << 1);
+        }
+    };
+    std::unordered_map<std::pair<quint64, quint16>, QString, Hash> texts;
+};
 
 } // namespace
 
@@ -420,9 +450,17 @@ void ScaleSpaceModel::resizeCache(const int& oldRange) const
 void ScaleSpaceModel::updateCache(const int& oldRange) const
 {
     resizeCache(oldRange);
+    // A wide range repeats every cell class many times: compute each class once, copy the rest.
+    std::unordered_map<quint64, std::size_t> computed;
     for (int r = 0; r < cachedRange; ++r) {
-        for (int c = r < oldRange ? oldRange : 0; c < cachedRange; ++c)
-            updateCache(r, c);
+        for (int c = r < oldRange ? oldRange : 0; c < cachedRange; ++c) {
+            const std::size_t position = static_cast<std::size_t>(r) * cachedRange + c;
+            const auto [first, inserted] = computed.try_emplace(cellKey(r, c), position);
+            if (inserted)
+                updateCache(r, c);
+            else
+                cache[position] = cache[first->second];
+        }
     }
 }
 
@@ -437,23 +475,46 @@ void ScaleSpaceModel::updateCache(const int& row, const int& column) const
 
 void ScaleSpaceModel::refreshSizeDisplayCache() const
 {
+    TextMemo sizes;
+    const auto format = [this](const long double& size) { return sizeText(size); };
     for (CellCache& each : cache)
-        each.sizeString = sizeText(each.interval.size);
+        each.sizeString = sizes.text(each.interval.size, format);
 }
 
 void ScaleSpaceModel::updateDisplayCaches() const
 {
+    TextMemo sizes;
+    TextMemo weights;
+    const auto formatSize = [this](const long double& size) { return sizeText(size); };
+    const auto formatWeight = [this](const long double& weight) { return weightText(weight); };
     for (CellCache& each : cache) {
-        each.sizeString = sizeText(each.interval.size);
-        each.weightString = weightText(each.interval.weight);
+        each.sizeString = sizes.text(each.interval.size, formatSize);
+        each.weightString = weights.text(each.interval.weight, formatWeight);
     }
 }
 
 void ScaleSpaceModel::refreshWeightCache() const
 {
+    if (weightMode == Arbitrary) {
+        // Typed weights differ from cell to cell.
+        for (int r = 0; r < cachedRange; ++r) {
+            for (int c = 0; c < cachedRange; ++c)
+                updateCacheWeight(r, c);
+        }
+        return;
+    }
+    std::unordered_map<quint64, std::size_t> computed;
     for (int r = 0; r < cachedRange; ++r) {
-        for (int c = 0; c < cachedRange; ++c)
-            updateCacheWeight(r, c);
+        for (int c = 0; c < cachedRange; ++c) {
+            const std::size_t position = static_cast<std::size_t>(r) * cachedRange + c;
+            const auto [first, inserted] = computed.try_emplace(cellKey(r, c), position);
+            if (inserted) {
+                updateCacheWeight(r, c);
+            } else {
+                cache[position].interval.weight = cache[first->second].interval.weight;
+                cache[position].weightString = cache[first->second].weightString;
+            }
+        }
     }
 }
 
@@ -481,6 +542,16 @@ void ScaleSpaceModel::updateCacheWeight(const int& row, const int& column) const
 bool ScaleSpaceModel::hasNotes() const
 {
     return scaleSpace && scaleSpace->noteCount() > 0;
+}
+
+quint64 ScaleSpaceModel::cellKey(const int& row, const int& column) const
+{
+    const int n = hasNotes() ? scaleSpace->noteCount() : 1;
+    const int baseRow = hasNotes() ? scaleSpace->getBaseNote(row) : 0;
+    const int baseColumn = hasNotes() ? scaleSpace->getBaseNote(column) : 0;
+    const int repetitions = (column - baseColumn) / n - (row - baseRow) / n;
+    return (quint64(quint32(baseRow)) << 44) | (quint64(quint32(baseColumn)) << 24)
+           | quint64(quint32(repetitions + (1 << 23)) & 0xffffffu);
 }
 
 bool ScaleSpaceModel::inCachedSquare(const int& row, const int& column) const

@@ -118,6 +118,9 @@ private:
     void updateCacheWeight(const int& row, const int& column) const;
 
     bool hasNotes() const;
+    /// Cells with the same key span the same two base notes and the same number of
+    /// repetitions, so they hold the same size and computed weight.
+    quint64 cellKey(const int& row, const int& column) const;
     bool inCachedSquare(const int& row, const int& column) const;
     CellCache& cell(const int& row, const int& column) const;
     /// The size of the cell from the scale space; 1 while there is no note to compute from.
