@@ -1,0 +1,69 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "dbcurrnet.h"
+#include "dbmanager.h"
+#include "dbutils.h"
+#include "globals.h"
+#include "interval.h"
+#include "windowgeometry.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QScreen>
+
+namespace {
+
+/// The size pattern of the default scale space from the library. Start-up has just
+/// written that file, but if it cannot be opened or read the window still comes up,
+/// on the built-in pattern kept in memory.
+std::vector<std::vector<long double>> loadDefaultPattern()
+{
+    if (const auto database = dbManager::openDatabase(settings::scaleSpaceName, dbUtils::databaseDirectory)) {
+        bool ok = false;
+        auto pattern = database->loadPattern(&ok);
+        if (ok && !pattern.empty() && isTriangular(pattern))
+            return pattern;
+    }
+    for (const auto& [name, pattern] : dbUtils::initialPatterns()) {
+        if (name == settings::scaleSpaceName)
+            return pattern;
+    }
+    return {};
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent),
+      ui(new Ui::MainWindow),
+      cancelRequested(false),
+      currentUrl(QUrl::fromLocalFile(dbUtils::databaseDirectory + QLatin1Char('/') + settings::scaleSpaceName
+                                     + QLatin1Char('.') + dbUtils::filetypeName)),
+      scaleSpace(settings::scaleSpaceName, loadDefaultPattern(), this),
+      model(new ScaleSpaceModel(&scaleSpace, this)),
+      displayGroup(new QButtonGroup(this)),
+      sizeWeightGroup(new QButtonGroup(this)),
+      weightFunctions(populateWeightFunctionsMap())
+{
+    ui->setupUi(this);
+    initialiseWindow();
+    initialiseSelectionBox();
+    initialiseTable();
+}
+
+MainWindow::~MainWindow()
+{
+    cancelRequested.store(true);
+    tuningFuture.waitForFinished();
+    delete ui;
+}
+
+void MainWindow::initialiseWindow()
+{
+    qApp->installEventFilter(this);
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
+    setWindowTitle(settings::scaleSpaceName + QStringLiteral(" - ") + globals::appName);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(initialWindowSize(screen->availableGeometry().size()));
+}

@@ -1,0 +1,123 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include "scalespace.h"
+#include "scalespacemodel.h"
+#include "weights.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QButtonGroup;
+class ScaleSpaceDelegate;
+class dbCurrnet;
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class MainWindow;
+}
+QT_END_NAMESPACE
+
+/// The program's only window: the interval table of the current scale space with
+/// its display and weighting controls, the note selection, file controls and the
+/// tuning maker. Its behaviour is split over mainwindow_*.cpp files by concern.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    /// Stops a running tuning job and waits for it, so no job outlives the window.
+    ~MainWindow() override;
+
+    /// Switches to the scale-space file at a local path (the command-line argument).
+    void changeScaleSpace(const QString& path);
+
+    /// The selected notes, or every note of the shown range when none is selected.
+    std::vector<int> notesToSave() const;
+
+    /// The table's item delegate; null only if another delegate was installed.
+    ScaleSpaceDelegate* tableDelegate() const;
+    /// Takes the table out of any cell: no remembered frame, no selection, no current index.
+    void resetSelection();
+    /// Makes index the table's cell again after a model change and repaints toUpdate;
+    /// an index outside the range is deselected and the remembered frame dropped.
+    void postModelResetSelect(const QModelIndex& index, const std::optional<QModelIndex>& toUpdate);
+
+signals:
+    void currentUrlChanged(QUrl newUrl);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected slots:
+    void handleAddNote(int noteToAdd, bool cameFromAddBefore);
+    void handleDeleteNote(int noteToDelete);
+    void handleFillSelection();
+
+private slots:
+    void handleScaleSpaceActivated(QString itemName);
+    void handleHeaderLeftClicked(int logicalIndex);
+    void handleSaveSubScaleSpace();
+    void handleSaveSubScaleSpaceAs();
+    void handleMakeClicked();
+    void handleCancelClicked();
+    void handleClearClicked();
+    void handlePrecisionChanged(const int& range);
+    void handleRangeChanged(const int& range);
+    void handleAttenuationChanged(int attenuation);
+    void handleCutoffChanged();
+    void handleWeightFuncChanged(const int& index);
+    void handleChangeDisplay(const ScaleSpaceModel::DisplayMode& mode);
+    void handleChangeSizeWeight(const ScaleSpaceModel::IntervalMode& mode);
+    void handleCurrentUrlChanged(QUrl newUrl);
+    void startMaking();
+    void cancelMaking();
+    void makingTuningFinished();
+    void clearTemperamentBox();
+
+private:
+    void initialiseWindow();
+    void initialiseDisplaySettings();
+    void initialiseMakeCancelButtons();
+    void initialiseSizeWeightRatioGroup();
+    void initialisePrecisionSpinBox();
+    void initialiseScaleSpacesCombo();
+    void initialiseRangeSpinBox();
+    void initialiseWeightFunctionsCombo();
+    void initialiseCutoffDial();
+    void initialiseAttenuationSlider();
+    void initialiseSaveSubScaleButtons();
+    void initialiseSelectionBox();
+    void initialiseTable();
+
+    void updateSelectionBox();
+    /// Empties the note selection and its box.
+    void clearNoteSelection();
+
+    /// Makes the scale space stored in an opened file the current one; the caller keeps the file.
+    void changeDatabase(const QString& name, const std::unique_ptr<dbCurrnet>& database, const bool& adjustRange);
+
+    Ui::MainWindow* ui;
+    std::atomic_bool cancelRequested;
+    QFuture<std::vector<long double>> tuningFuture;
+    QFutureWatcher<std::vector<long double>> tuningWatcher;
+    QUrl currentUrl;
+    std::vector<long double> tuning;
+    ScaleSpace scaleSpace;
+    ScaleSpaceModel* model;
+    std::vector<int> selectedNotes;
+    QButtonGroup* displayGroup;
+    QButtonGroup* sizeWeightGroup;
+    WeightFunctionsMap weightFunctions;
+};
+
+#endif // MAINWINDOW_H
