@@ -48,6 +48,16 @@ MainWindow::MainWindow(QWidget* parent)
 {
     ui->setupUi(this);
     initialiseWindow();
+    initialiseDisplaySettings();
+    initialiseMakeCancelButtons();
+    initialiseSizeWeightRatioGroup();
+    initialisePrecisionSpinBox();
+    initialiseScaleSpacesCombo();
+    initialiseRangeSpinBox();
+    initialiseWeightFunctionsCombo();
+    initialiseCutoffDial();
+    initialiseAttenuationSlider();
+    initialiseSaveSubScaleButtons();
     initialiseSelectionBox();
     initialiseTable();
 }

@@ -42,3 +42,7 @@ void MainWindow::changeDatabase(const QString& name, const std::unique_ptr<dbCur
     setWindowTitle(name + QStringLiteral(" - ") + globals::appName);
     model->reset();
 }
+
+void MainWindow::initialiseScaleSpacesCombo() {}
+void MainWindow::handleScaleSpaceActivated(QString /*itemName*/) {}
+void MainWindow::handleCurrentUrlChanged(QUrl /*newUrl*/) {}
