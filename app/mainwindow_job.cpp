@@ -89,7 +89,7 @@ void MainWindow::makingTuningFinished()
     ui->makeButton->setEnabled(true);
     ui->cancelButton->setEnabled(false);
     ui->clearButton->setEnabled(true);
-    tuning = tuningFuture.resultCount() > 0 ? tuningFuture.result() : std::vector<long double>();
+    tuning = tuningFuture.result(); // never an exception: the worker turns a failed search into no tuning
     if (tuning.empty())
         ui->makeProgressBar->setValue(0); // the search failed: nothing was made
     displayTuning();
