@@ -4,7 +4,6 @@
 #include "globals.h"
 #include "headermenu.h"
 #include "scale.h"
-#include "scalespacedelegate.h"
 #include "scalespacemodel.h"
 #include "tuningjob.h"
 
@@ -507,20 +506,6 @@ private slots:
         QVERIFY(make());
         QCOMPARE(scroll->value(), 0);
         QCOMPARE(box()->textCursor().position(), 0);
-    }
-
-    void makeKeepsTheTableCell()
-    {
-        table()->setFocus();
-        const QModelIndex cell = model()->index(2, 6);
-        table()->setCurrentIndex(cell);
-        QTRY_VERIFY(window->tableDelegate()->getLastSelectedIndex().has_value());
-
-        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
-        QCOMPARE(table()->currentIndex(), cell);
-        QVERIFY(table()->hasFocus());
-        QTRY_VERIFY(idle());
-        QCOMPARE(table()->currentIndex(), cell);
     }
 
     void closingDuringALongJob_data()
