@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 void MainWindow::initialiseMakeCancelButtons()
 {
@@ -101,17 +102,8 @@ IntervalsPattern MainWindow::makeSubIntervalsPattern(std::vector<int> notes) con
         notes.resize(static_cast<std::size_t>(std::max(model->getRange(), 0)));
         std::iota(notes.begin(), notes.end(), 0);
     }
-    std::sort(notes.begin(), notes.end());
-    IntervalsPattern pattern;
-    if (notes.size() < 2)
-        return pattern;
-    pattern.resize(notes.size() - 1);
-    for (std::size_t r = 0; r + 1 < notes.size(); ++r) {
-        pattern[r].reserve(notes.size() - 1 - r);
-        for (std::size_t c = r + 1; c < notes.size(); ++c)
-            pattern[r].push_back(model->interval(notes[r], notes[c]));
-    }
-    return pattern;
+    return intervalsBetween(std::move(notes),
+                            [this](const int& low, const int& high) { return model->interval(low, high); });
 }
 
 long double MainWindow::makeCutoffValue() const

@@ -1,9 +1,6 @@
-#include "mainwindow.h"
+#include "windowfixture.h"
 
 #include "customspinbox.h"
-#include "dbmanager.h"
-#include "globals.h"
-#include "headermenu.h"
 #include "scalespacedelegate.h"
 #include "scalespacemodel.h"
 
@@ -29,19 +26,10 @@ bool near(const long double& actual, const long double& expected)
 
 } // namespace
 
-class TestControls final : public QObject
+class TestControls final : public QObject, private WindowFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T = QWidget>
-    T* widget(const char* name) const
-    {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    QTableView* table() const { return widget<QTableView>("scaleSpaceTable"); }
-    ScaleSpaceModel* model() const { return qobject_cast<ScaleSpaceModel*>(table()->model()); }
     QComboBox* weightCombo() const { return widget<QComboBox>("weightFuncCombo"); }
     QString selectionText() const { return widget<QPlainTextEdit>("selectionBox")->toPlainText(); }
 
@@ -64,26 +52,9 @@ class TestControls final : public QObject
         return weights;
     }
 
-    void selectNotes(const QList<int>& notes)
-    {
-        QHeaderView* columns = table()->horizontalHeader();
-        for (const int note : notes)
-            QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, headermenu::sectionCentre(columns, note));
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-    }
-
-    void init()
-    {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void initTestCase() { initialiseLibrary(); }
+    void init() { QVERIFY(openWindow()); }
 
     void cleanup() { window.reset(); }
 
@@ -191,7 +162,7 @@ private slots:
 
     void rangeDropsNotesOutsideIt()
     {
-        selectNotes({0, 4, 12});
+        clickNotes({0, 4, 12});
         QCOMPARE(selectionText(), QStringLiteral("Selection: 1, 5, 13"));
         widget<QSpinBox>("rangeSpinBox")->setValue(12);
         QCOMPARE(selectionText(), QStringLiteral("Selection: 1, 5"));
@@ -207,7 +178,7 @@ private slots:
 
     void rangeBelowEverySelectedNoteEmptiesTheSelection()
     {
-        selectNotes({6, 9});
+        clickNotes({6, 9});
         widget<QSpinBox>("rangeSpinBox")->setValue(5);
         QVERIFY(selectionText().isEmpty());
         QCOMPARE(window->notesToSave(), (std::vector<int>{0, 1, 2, 3, 4}));

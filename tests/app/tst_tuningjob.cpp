@@ -1,8 +1,5 @@
-#include "mainwindow.h"
+#include "windowfixture.h"
 
-#include "dbmanager.h"
-#include "globals.h"
-#include "headermenu.h"
 #include "scale.h"
 #include "scalespacemodel.h"
 #include "tuningjob.h"
@@ -80,29 +77,13 @@ QStringList lines(const QString& text)
 
 } // namespace
 
-class TestTuningJob final : public QObject
+class TestTuningJob final : public QObject, private WindowFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T = QWidget>
-    T* widget(const char* name) const
-    {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
     QPushButton* button(const char* name) const { return widget<QPushButton>(name); }
     QPlainTextEdit* box() const { return widget<QPlainTextEdit>("temperamentBox"); }
     QProgressBar* bar() const { return widget<QProgressBar>("makeProgressBar"); }
-    QTableView* table() const { return widget<QTableView>("scaleSpaceTable"); }
-    ScaleSpaceModel* model() const { return qobject_cast<ScaleSpaceModel*>(table()->model()); }
-
-    void selectNotes(const QList<int>& notes)
-    {
-        QHeaderView* columns = table()->horizontalHeader();
-        for (const int note : notes)
-            QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, headermenu::sectionCentre(columns, note));
-    }
 
     /// Cancel turns off when a job has been taken in (or dropped).
     bool idle() const
@@ -141,18 +122,8 @@ class TestTuningJob final : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-    }
-
-    void init()
-    {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void initTestCase() { initialiseLibrary(); }
+    void init() { QVERIFY(openWindow()); }
 
     void cleanup()
     {
@@ -209,7 +180,7 @@ private slots:
         QCOMPARE(expected.first(), QStringLiteral("Decimal tuning"));
 
         widget<QSpinBox>("rangeSpinBox")->setValue(range);
-        selectNotes(notes);
+        clickNotes(notes);
         widget<QComboBox>("weightFuncCombo")->setCurrentIndex(weights);
         widget<QDial>("cutoffDial")->setValue(dial);
         widget<QSlider>("attenuationSlider")->setValue(attenuation);
@@ -224,7 +195,7 @@ private slots:
 
     void oneNoteGivesOneValue()
     {
-        selectNotes({5});
+        clickNotes({5});
         QVERIFY(make());
         QCOMPARE(lines(box()->toPlainText()),
                  (QStringList{"Decimal tuning", "1.0", "", "Cents tuning", "0.0"}));
@@ -285,7 +256,7 @@ private slots:
         QFETCH(int, dial);
         QFETCH(double, expected);
         widget<QSpinBox>("rangeSpinBox")->setValue(range);
-        selectNotes(notes);
+        clickNotes(notes);
         widget<QDial>("cutoffDial")->setValue(dial);
         const long double cutoff = window->makeCutoffValue();
         if (expected == 0)
