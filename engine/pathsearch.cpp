@@ -10,26 +10,9 @@
 
 namespace {
 
-constexpr std::size_t shareBudget = 2u << 20; // long doubles of shares, and as many nodes (80 MB)
+constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (144 MB)
 constexpr std::size_t pieceBudget = 3u << 20; // remembered node values (96 MB)
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-/// The double nearest to value from above (a narrower range is still a valid one).
-double doubleAbove(const long double& value)
-{
-    double rounded = static_cast<double>(value);
-    if (rounded < value)
-        rounded = std::nextafter(rounded, infinity);
-    return rounded;
-}
-
-double doubleBelow(const long double& value)
-{
-    double rounded = static_cast<double>(value);
-    if (rounded > value)
-        rounded = std::nextafter(rounded, -infinity);
-    return rounded;
-}
 
 double nextUp(const double& value)
 {
@@ -53,6 +36,19 @@ double nextDown(const double& value)
     double next;
     std::memcpy(&next, &bits, sizeof next);
     return next;
+}
+
+/// The double nearest to value from above (a narrower range is still a valid one).
+double doubleAbove(const long double& value)
+{
+    const double rounded = static_cast<double>(value);
+    return rounded < value ? nextUp(rounded) : rounded;
+}
+
+double doubleBelow(const long double& value)
+{
+    const double rounded = static_cast<double>(value);
+    return rounded > value ? nextDown(rounded) : rounded;
 }
 
 // A boundary of the path weights a at which a decision holds, found from an
@@ -82,15 +78,15 @@ PathSearch::PathSearch(const ScaleTables& tables)
     : tables(tables)
 {
     // A small scale needs no more than all its sets.
-    const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : shareBudget;
-    shareLimit = std::min(shareBudget, allSets);
-    shares.reserve(shareLimit);
+    const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : memberBudget;
+    memberLimit = std::min(memberBudget, allSets);
+    members.reserve(memberLimit);
 }
 
 long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
 {
     const NoteSet all = tables.count == 64 ? ~NoteSet(0) : (NoteSet(1) << tables.count) - 1;
-    long double scratch[ScaleTables::maxNotes];
+    Member scratch[ScaleTables::maxNotes];
     const SetRecord record = recordOf(all, scratch);
     return visit(note, note, all, record, 1, cancelationRequest).logValue;
 }
@@ -112,45 +108,41 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     const long double* logRow = &tables.logSize[target * tables.count];
     const long double direct = logRow[0];
     const NoteSet rest = notes & ~(NoteSet(1) << target);
-    long double restScratch[ScaleTables::maxNotes];
+    Member restScratch[ScaleTables::maxNotes];
     SetRecord restRecord{nullptr, SlotTable::none};
 
     Piece piece{0, infinity, 0};
     int i = 0;
     for (NoteSet left = notes; left; left &= left - 1, ++i) {
         const int m = ScaleTables::lowestNote(left);
-        const long double share = record.shares[i];
+        const Member& member = record.members[i];
+        const long double share = member.share;
         long double logEstimate = direct;
         if (m != 0 && m != target) {
             const long double reach = pathWeight * share;
             if (cutoff < reach || std::isnan(reach)) {
-                if (!restRecord.shares)
+                if (!restRecord.members)
                     restRecord = recordOf(rest, restScratch);
                 const Piece below = visit(m, i < rank ? i : i - 1, rest, restRecord, clampPositive(reach),
                                           cancelationRequest);
                 logEstimate = below.logValue + logRow[m];
                 // Stay followed, and keep the weight passed down inside the range below.
-                const long double threshold = std::max(cutoff, std::numeric_limits<long double>::denorm_min());
-                piece.lowest = std::max(piece.lowest, lowerEnd(threshold / share, [&](const long double& a) {
-                                            return cutoff < a * share;
-                                        }));
+                piece.lowest = std::max(piece.lowest, member.followedFrom);
                 const long double lowestBelow = below.lowest;
                 if (lowestBelow > LDBL_MIN) {
-                    piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow / share, [&](const long double& a) {
+                    piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
                                                 return clampPositive(a * share) >= lowestBelow;
                                             }));
                 }
                 const long double highestBelow = below.highest;
                 if (below.highest < infinity) {
-                    piece.highest = std::min(piece.highest, upperEnd(highestBelow / share, [&](const long double& a) {
+                    piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
                                                  return clampPositive(a * share) <= highestBelow;
                                              }));
                 }
             } else {
                 // Stay cut.
-                piece.highest = std::min(piece.highest, upperEnd(cutoff / share, [&](const long double& a) {
-                                             return !(cutoff < a * share);
-                                         }));
+                piece.highest = std::min(piece.highest, member.cutUpTo);
             }
         }
         piece.logValue += share * logEstimate;
@@ -160,36 +152,70 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     return piece;
 }
 
-PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, long double* scratch)
+PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch)
 {
     const std::uint32_t slot = setSlots.find(notes);
     if (slot != SlotTable::none)
         return records[slot];
     const std::size_t size = static_cast<std::size_t>(__builtin_popcountll(notes));
-    if (shares.size() + size > shareLimit) {
-        // Over budget: the shares serve this visit only.
-        tables.computeShares(notes, scratch);
+    if (members.size() + size > memberLimit) {
+        // Over budget: the members serve this visit only.
+        computeMembers(notes, scratch);
         return {scratch, SlotTable::none};
     }
-    const std::size_t firstShare = shares.size();
-    shares.resize(firstShare + size); // within the reserve: earlier shares stay put
-    tables.computeShares(notes, &shares[firstShare]);
-    const SetRecord record{&shares[firstShare], static_cast<std::uint32_t>(pieces.size())};
-    pieces.resize(pieces.size() + size);
+    const std::size_t first = members.size();
+    members.resize(first + size); // within the reserve: earlier members stay put
+    computeMembers(notes, &members[first]);
+    const SetRecord record{&members[first], static_cast<std::uint32_t>(known.size())};
+    known.resize(known.size() + size);
     setSlots.insert(notes);
     records.push_back(record);
     return record;
 }
 
+void PathSearch::computeMembers(const NoteSet& notes, Member* members) const
+{
+    long double shares[ScaleTables::maxNotes];
+    tables.computeShares(notes, shares);
+    const long double cutoff = tables.cutoff;
+    // A cutoff of 0 is first exceeded by the smallest subnormal.
+    const long double threshold = std::max(cutoff, std::numeric_limits<long double>::denorm_min());
+    const int size = __builtin_popcountll(notes);
+    for (int i = 0; i < size; ++i) {
+        const long double share = shares[i];
+        members[i] = {share, 1 / share,
+                      lowerEnd(threshold / share, [&](const long double& a) { return cutoff < a * share; }),
+                      upperEnd(cutoff / share, [&](const long double& a) { return !(cutoff < a * share); })};
+    }
+}
+
+// The number of ranges whose lower end is at or below weight.
+std::size_t PathSearch::findStart(const std::vector<double>& lowest, const double& weight) const
+{
+    // Without branches on the data: a node's lower ends are searched often and
+    // in no predictable pattern.
+    std::size_t size = lowest.size();
+    if (size == 0)
+        return 0;
+    const double* base = lowest.data();
+    while (size > 1) {
+        const std::size_t half = size / 2;
+        base = base[half] <= weight ? base + half : base;
+        size -= half;
+    }
+    return static_cast<std::size_t>(base - lowest.data()) + (*base <= weight ? 1 : 0);
+}
+
 bool PathSearch::find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const
 {
-    // Only the last range starting at or below the weight can hold it.
-    const std::vector<Piece>& ranges = pieces[node];
-    const auto next = std::upper_bound(ranges.begin(), ranges.end(), pathWeight,
-                                       [](const long double& weight, const Piece& p) { return weight < p.lowest; });
-    if (next == ranges.begin() || !(pathWeight <= std::prev(next)->highest))
+    // Only the last range starting at or below the weight can hold it. The
+    // weight rounded outwards to doubles compares with the doubles of the
+    // ranges as the weight itself does.
+    const Known& ranges = known[node];
+    const std::size_t next = findStart(ranges.lowest, doubleBelow(pathWeight));
+    if (next == 0 || !(doubleAbove(pathWeight) <= ranges.pieces[next - 1].highest))
         return false;
-    piece = *std::prev(next);
+    piece = ranges.pieces[next - 1];
     return true;
 }
 
@@ -197,22 +223,21 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
 {
     if (pieceCount >= pieceBudget || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
         return;
-    std::vector<Piece>& ranges = pieces[node];
+    Known& ranges = known[node];
     // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
-    auto first = static_cast<std::size_t>(
-        std::upper_bound(ranges.begin(), ranges.end(), piece.lowest,
-                         [](const double& weight, const Piece& p) { return weight < p.lowest; })
-        - ranges.begin());
-    if (first > 0 && ranges[first - 1].highest >= piece.lowest)
+    std::size_t first = findStart(ranges.lowest, piece.lowest);
+    if (first > 0 && ranges.pieces[first - 1].highest >= piece.lowest)
         --first;
-    auto last = first;
-    while (last < ranges.size() && ranges[last].lowest <= piece.highest) {
-        piece.lowest = std::min(piece.lowest, ranges[last].lowest);
-        piece.highest = std::max(piece.highest, ranges[last].highest);
+    std::size_t last = first;
+    while (last < ranges.pieces.size() && ranges.pieces[last].lowest <= piece.highest) {
+        piece.lowest = std::min(piece.lowest, ranges.pieces[last].lowest);
+        piece.highest = std::max(piece.highest, ranges.pieces[last].highest);
         ++last;
     }
     pieceCount -= last - first;
-    ranges.erase(ranges.begin() + first, ranges.begin() + last);
-    ranges.insert(ranges.begin() + first, piece);
+    ranges.lowest.erase(ranges.lowest.begin() + first, ranges.lowest.begin() + last);
+    ranges.pieces.erase(ranges.pieces.begin() + first, ranges.pieces.begin() + last);
+    ranges.lowest.insert(ranges.lowest.begin() + first, piece.lowest);
+    ranges.pieces.insert(ranges.pieces.begin() + first, piece);
     ++pieceCount;
 }

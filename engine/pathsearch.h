@@ -40,28 +40,47 @@ private:
         long double logValue;
     };
 
-    /// A visited set: its shares and its nodes, both by member in note order
-    /// (member 0, note 0, has an unused node). none when over the memory budget.
+    /// What a node needs of each note of its set: the note's share, its
+    /// reciprocal (to estimate where a weight passed down crosses a bound) and
+    /// the path weights at and above which it is followed, at and below which it is cut.
+    struct Member
+    {
+        long double share;
+        long double inverse;
+        double followedFrom;
+        double cutUpTo;
+    };
+
+    /// A visited set: its members and its nodes, both in note order (member 0,
+    /// note 0, has an unused node). firstNode is none when over the memory budget.
     struct SetRecord
     {
-        const long double* shares;
+        const Member* members;
         std::uint32_t firstNode;
     };
 
     Piece visit(const int& target, const int& rank, const NoteSet& notes, const SetRecord& record,
                 const long double& pathWeight, std::atomic_bool& cancelationRequest);
-    SetRecord recordOf(const NoteSet& notes, long double* scratch);
+    SetRecord recordOf(const NoteSet& notes, Member* scratch);
+    void computeMembers(const NoteSet& notes, Member* members) const;
     bool find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const;
+    std::size_t findStart(const std::vector<double>& lowest, const double& weight) const;
     void remember(const std::uint32_t& node, Piece piece);
 
     const ScaleTables& tables;
     SlotTable setSlots;
     std::vector<SetRecord> records;    // by set slot
-    std::vector<long double> shares;   // reserved once: never moves
-    std::vector<std::vector<Piece>> pieces; // by node, each in ascending, disjoint ranges
+    std::vector<Member> members;       // reserved once: never moves
+    /// The pieces of a node, in ascending, disjoint ranges; the lower ends are
+    /// kept apart, densely, for the search.
+    struct Known
+    {
+        std::vector<double> lowest;
+        std::vector<Piece> pieces;
+    };
+    std::vector<Known> known; // by node
     std::size_t pieceCount = 0;
-    std::size_t shareLimit = 0;
-    std::size_t nodeLimit = 0;
+    std::size_t memberLimit = 0;
 };
 
 #endif // PATHSEARCH_H
