@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (144 MB)
-constexpr std::size_t pieceBudget = 3u << 20; // remembered node values (96 MB)
+constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (192 MB)
+constexpr std::size_t pieceBudget = 4u << 20; // remembered node values (160 MB)
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double nextUp(const double& value)
@@ -74,12 +74,12 @@ double upperEnd(const long double& q, Holds holds)
 
 } // namespace
 
-PathSearch::PathSearch(const ScaleTables& tables)
-    : tables(tables)
+PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
+    : tables(tables), pieceLimit(pieceBudget / searches)
 {
     // A small scale needs no more than all its sets.
     const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : memberBudget;
-    memberLimit = std::min(memberBudget, allSets);
+    memberLimit = std::min(memberBudget / searches, allSets);
     members.reserve(memberLimit);
 }
 
@@ -221,7 +221,7 @@ bool PathSearch::find(const std::uint32_t& node, const long double& pathWeight, 
 
 void PathSearch::remember(const std::uint32_t& node, Piece piece)
 {
-    if (pieceCount >= pieceBudget || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
+    if (pieceCount >= pieceLimit || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
         return;
     Known& ranges = known[node];
     // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.

@@ -23,7 +23,8 @@
 class PathSearch
 {
 public:
-    explicit PathSearch(const ScaleTables& tables);
+    /// searches: how many searches run side by side and share the memory budget.
+    explicit PathSearch(const ScaleTables& tables, const int& searches = 1);
 
     /// The log of note's ratio to note 0 (note > 0); meaningless once cancelled.
     long double logRatio(const int& note, std::atomic_bool& cancelationRequest);
@@ -80,6 +81,7 @@ private:
     };
     std::vector<Known> known; // by node
     std::size_t pieceCount = 0;
+    std::size_t pieceLimit = 0;
     std::size_t memberLimit = 0;
 };
 

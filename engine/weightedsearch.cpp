@@ -3,6 +3,10 @@
 #include "scale.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +15,7 @@ namespace {
 using NoteSet = ScaleTables::NoteSet;
 constexpr int maxNotes = ScaleTables::maxNotes;
 constexpr int maxBottomUpNotes = 23;      // two set sizes of 23 notes take about 280 MB
+constexpr int smallestSharedScale = 8;    // below, a second thread costs more than it saves
 
 int lowestNote(std::uint64_t set)
 {
@@ -49,6 +54,74 @@ bool WeightedSearch::isUsable() const
 
 std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationRequest,
                                               const std::function<void(int)>& noteDone)
+{
+    const int count = tables.count;
+    const bool bottomUp = tables.cutoff == 0 && count <= maxBottomUpNotes;
+    if (bottomUp || count < smallestSharedScale || std::thread::hardware_concurrency() < 2)
+        return tuneInTurn(cancelationRequest, noteDone);
+
+    // Notes are independent: two searches, each with its own memory, take them
+    // in turn; this thread reports each note once it and all before it are done.
+    std::vector<long double> ratios(count, 1);
+    std::vector<std::atomic_bool> done(count);
+    done[0] = true;
+    std::atomic_int nextNote(1);
+    int reported = 0;
+    const auto reportDone = [&] {
+        for (; reported < count && done[reported]; ++reported)
+            noteDone(reported);
+    };
+    const auto work = [&](PathSearch& search, const std::function<void()>& afterNote) {
+        for (int note = nextNote++; note < count; note = nextNote++) {
+            const long double logRatio = search.logRatio(note, cancelationRequest);
+            ratios[note] = cancelationRequest ? 1 : std::exp(logRatio);
+            done[note] = true;
+            afterNote();
+        }
+    };
+    // A failure on the helper (allocation) reaches the caller as on one thread.
+    std::exception_ptr helperFailure;
+    std::atomic_bool helperStopped(false);
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                PathSearch search(tables, 2);
+                work(search, [] {});
+            } catch (...) {
+                helperFailure = std::current_exception();
+            }
+            helperStopped = true;
+        });
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one takes every note.
+    }
+    struct JoinOnExit
+    {
+        std::thread& thread;
+        ~JoinOnExit()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinOnExit{helper};
+
+    PathSearch search(tables, helper.joinable() ? 2 : 1);
+    work(search, reportDone);
+    while (reported < count && !(helperStopped && !done[reported])) {
+        reportDone();
+        if (reported < count && !helperStopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (helper.joinable())
+        helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
+    return ratios;
+}
+
+std::vector<long double> WeightedSearch::tuneInTurn(std::atomic_bool& cancelationRequest,
+                                                    const std::function<void(int)>& noteDone)
 {
     PathSearch search(tables);
     std::vector<long double> ratios;

@@ -17,7 +17,8 @@ class Scale;
 ///   the values of all (target, set) pairs are then computed bottom-up, one
 ///   set size at a time, which bounds the memory;
 /// - otherwise each note is searched by PathSearch, which reuses node values
-///   over ranges of path weights.
+///   over ranges of path weights; two searches share the notes out between
+///   two threads, and progress is still reported in note order on the calling thread.
 class WeightedSearch
 {
 public:
@@ -31,6 +32,7 @@ public:
     std::vector<long double> tune(std::atomic_bool& cancelationRequest, const std::function<void(int)>& noteDone);
 
 private:
+    std::vector<long double> tuneInTurn(std::atomic_bool& cancelationRequest, const std::function<void(int)>& noteDone);
     long double tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest);
     bool followsAll(std::atomic_bool& cancelationRequest);
 
