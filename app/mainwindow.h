@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "interval.h"
 #include "scalespace.h"
 #include "scalespacemodel.h"
 #include "weights.h"
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +53,16 @@ public:
     /// Makes index the table's cell again after a model change and repaints toUpdate;
     /// an index outside the range is deselected and the remembered frame dropped.
     void postModelResetSelect(const QModelIndex& index, const std::optional<QModelIndex>& toUpdate);
+
+    /// The intervals, with the weights the table shows, between the given notes in
+    /// ascending order; no notes means every note of the range.
+    IntervalsPattern makeSubIntervalsPattern(std::vector<int> notes) const;
+    /// The weight cutoff of the Maker Precision dial for the notes Make would tune.
+    long double makeCutoffValue() const;
+
+    /// Shows the other display mode (Decimal or Cents), or the other interval mode (Size or Weight).
+    void swapDisplayMode();
+    void swapIntervalMode();
 
 signals:
     void currentUrlChanged(QUrl newUrl);
@@ -98,6 +110,12 @@ private:
     void initialiseSaveSubScaleButtons();
     void initialiseSelectionBox();
     void initialiseTable();
+
+    /// Writes the last finished tuning into the output box as ratios and cents.
+    void displayTuning();
+    /// Runs change, then puts the table's selected cell back if it had one:
+    /// model setters reset the view, which drops its current cell.
+    void keepTableCell(const std::function<void()>& change);
 
     void updateSelectionBox();
     /// Empties the note selection and its box.

@@ -1,17 +1,151 @@
 // The display and weighting controls around the interval table.
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
-void MainWindow::initialiseDisplaySettings() {}
-void MainWindow::initialiseSizeWeightRatioGroup() {}
-void MainWindow::initialisePrecisionSpinBox() {}
-void MainWindow::initialiseRangeSpinBox() {}
-void MainWindow::initialiseWeightFunctionsCombo() {}
-void MainWindow::initialiseCutoffDial() {}
-void MainWindow::initialiseAttenuationSlider() {}
-void MainWindow::handlePrecisionChanged(const int& /*range*/) {}
-void MainWindow::handleRangeChanged(const int& /*range*/) {}
-void MainWindow::handleAttenuationChanged(int /*attenuation*/) {}
-void MainWindow::handleCutoffChanged() {}
-void MainWindow::handleWeightFuncChanged(const int& /*index*/) {}
-void MainWindow::handleChangeDisplay(const ScaleSpaceModel::DisplayMode& /*mode*/) {}
-void MainWindow::handleChangeSizeWeight(const ScaleSpaceModel::IntervalMode& /*mode*/) {}
+#include "globals.h"
+
+#include <QButtonGroup>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int lowestRange = 2;
+constexpr int highestRange = 1024;
+constexpr int lowestPrecision = 1;
+constexpr int highestPrecision = 15;
+constexpr int startAttenuation = 50;
+
+} // namespace
+
+void MainWindow::initialiseDisplaySettings()
+{
+    displayGroup->addButton(ui->ratioRadioButton, ScaleSpaceModel::Decimal);
+    displayGroup->addButton(ui->centsRadioButton, ScaleSpaceModel::Cents);
+    displayGroup->setExclusive(true);
+    ui->ratioRadioButton->setChecked(true);
+    connect(displayGroup, &QButtonGroup::idReleased, this,
+            [this](int id) { handleChangeDisplay(static_cast<ScaleSpaceModel::DisplayMode>(id)); });
+}
+
+void MainWindow::initialiseSizeWeightRatioGroup()
+{
+    sizeWeightGroup->addButton(ui->sizeRadioButton, ScaleSpaceModel::Size);
+    sizeWeightGroup->addButton(ui->weightRadioButton, ScaleSpaceModel::Weight);
+    sizeWeightGroup->setExclusive(true);
+    ui->sizeRadioButton->setChecked(true);
+    model->setIntervalMode(ScaleSpaceModel::Size);
+    connect(sizeWeightGroup, &QButtonGroup::idReleased, this,
+            [this](int id) { handleChangeSizeWeight(static_cast<ScaleSpaceModel::IntervalMode>(id)); });
+}
+
+void MainWindow::initialisePrecisionSpinBox()
+{
+    ui->precisionSpinBox->setRange(lowestPrecision, highestPrecision);
+    ui->precisionSpinBox->setValue(settings::precision);
+    model->setPrecision(settings::precision);
+    connect(ui->precisionSpinBox, &QSpinBox::valueChanged, this, &MainWindow::handlePrecisionChanged);
+}
+
+void MainWindow::initialiseRangeSpinBox()
+{
+    ui->rangeSpinBox->setRange(lowestRange, highestRange);
+    ui->rangeSpinBox->setValue(scaleSpace.noteCount() + 1);
+    connect(ui->rangeSpinBox, &QSpinBox::valueChanged, this, &MainWindow::handleRangeChanged);
+}
+
+void MainWindow::initialiseWeightFunctionsCombo()
+{
+    QComboBox* combo = ui->weightFuncCombo;
+    for (const QString& name : settings::weightFunctionNames)
+        combo->addItem(name);
+    combo->addItem(settings::customWeightFuncName);
+    model->setWeightFunction(weightFunctions.at(static_cast<std::size_t>(combo->currentIndex())).second);
+    connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::handleWeightFuncChanged);
+    // A weight typed into the table makes the weights the user's own; show that
+    // without re-weighting anything.
+    connect(model, &ScaleSpaceModel::weightModeArbitrary, this, [combo] {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentText(settings::customWeightFuncName);
+    });
+}
+
+void MainWindow::initialiseCutoffDial()
+{
+    ui->cutoffDial->setValue(ui->cutoffDial->maximum() / 2);
+    connect(ui->cutoffDial, &QAbstractSlider::actionTriggered, this, [this](int) { handleCutoffChanged(); });
+}
+
+void MainWindow::initialiseAttenuationSlider()
+{
+    ui->attenuationSlider->setValue(startAttenuation);
+    connect(ui->attenuationSlider, &QAbstractSlider::valueChanged, this, &MainWindow::handleAttenuationChanged);
+}
+
+void MainWindow::handlePrecisionChanged(const int& range)
+{
+    keepTableCell([this, range] { model->setPrecision(range); });
+}
+
+void MainWindow::handleRangeChanged(const int& range)
+{
+    keepTableCell([this, range] { model->setRange(range); });
+    if (selectedNotes.empty())
+        return;
+    // The selection is sorted, so every note outside the new range sits at its end.
+    selectedNotes.erase(std::find_if(selectedNotes.begin(), selectedNotes.end(), [range](int note) { return note >= range; }),
+                        selectedNotes.end());
+    updateSelectionBox();
+}
+
+void MainWindow::handleAttenuationChanged(int attenuation)
+{
+    keepTableCell([this, attenuation] { model->setAttenuation(attenuation); });
+}
+
+void MainWindow::handleCutoffChanged()
+{
+    // The dial is read only by Make; turning it just gives the table its cell back.
+    keepTableCell([] {});
+}
+
+void MainWindow::handleWeightFuncChanged(const int& index)
+{
+    keepTableCell([this, index] {
+        if (ui->weightFuncCombo->itemText(index) == settings::customWeightFuncName) {
+            // The shown weights stay and count as the user's own from now on.
+            const QSignalBlocker blocker(model);
+            model->setWeightMode(ScaleSpaceModel::Arbitrary);
+        } else if (index >= 0 && static_cast<std::size_t>(index) < weightFunctions.size()) {
+            model->setWeightFunction(weightFunctions[static_cast<std::size_t>(index)].second);
+        }
+    });
+}
+
+void MainWindow::handleChangeDisplay(const ScaleSpaceModel::DisplayMode& mode)
+{
+    // Checked here too, so a mode chosen by key shows on the buttons.
+    if (QAbstractButton* button = displayGroup->button(mode))
+        button->setChecked(true);
+    keepTableCell([this, mode] { model->setDisplayMode(mode); });
+}
+
+void MainWindow::handleChangeSizeWeight(const ScaleSpaceModel::IntervalMode& mode)
+{
+    if (QAbstractButton* button = sizeWeightGroup->button(mode))
+        button->setChecked(true);
+    keepTableCell([this, mode] { model->setIntervalMode(mode); });
+}
+
+void MainWindow::swapDisplayMode()
+{
+    handleChangeDisplay(model->getDisplayMode() != ScaleSpaceModel::Decimal ? ScaleSpaceModel::Decimal
+                                                                            : ScaleSpaceModel::Cents);
+}
+
+void MainWindow::swapIntervalMode()
+{
+    handleChangeSizeWeight(model->getIntervalMode() != ScaleSpaceModel::Size ? ScaleSpaceModel::Size
+                                                                            : ScaleSpaceModel::Weight);
+}

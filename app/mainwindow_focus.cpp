@@ -34,3 +34,18 @@ void MainWindow::postModelResetSelect(const QModelIndex& index, const std::optio
             delegate->setLastSelectedIndex(std::nullopt);
     }
 }
+
+void MainWindow::keepTableCell(const std::function<void()>& change)
+{
+    const QItemSelectionModel* selection = ui->scaleSpaceTable->selectionModel();
+    std::optional<QModelIndex> first;
+    std::optional<QModelIndex> remembered;
+    if (selection->hasSelection()) {
+        first = selection->selectedIndexes().first();
+        if (const ScaleSpaceDelegate* delegate = tableDelegate())
+            remembered = delegate->getLastSelectedIndex();
+    }
+    change();
+    if (first)
+        postModelResetSelect(*first, remembered);
+}

@@ -1,9 +1,113 @@
 // The tuning job: Make, Cancel, the worker thread and its result.
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
-void MainWindow::initialiseMakeCancelButtons() {}
-void MainWindow::handleMakeClicked() {}
-void MainWindow::handleCancelClicked() {}
-void MainWindow::startMaking() {}
-void MainWindow::cancelMaking() {}
-void MainWindow::makingTuningFinished() {}
+#include "globals.h"
+#include "scalespacedelegate.h"
+#include "tuningjob.h"
+#include "tuningrules.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+void MainWindow::initialiseMakeCancelButtons()
+{
+    ui->cancelButton->setEnabled(false);
+    ui->temperamentBox->installEventFilter(this);
+    ui->temperamentBox->setFixedWidth(ui->temperamentBox->width() + 24);
+    connect(ui->makeButton, &QPushButton::clicked, this, &MainWindow::handleMakeClicked);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &MainWindow::handleCancelClicked);
+    connect(ui->clearButton, &QPushButton::clicked, this, &MainWindow::handleClearClicked);
+    connect(&tuningWatcher, &QFutureWatcher<std::vector<long double>>::finished, this,
+            &MainWindow::makingTuningFinished);
+}
+
+void MainWindow::handleMakeClicked()
+{
+    keepTableCell([this] { startMaking(); });
+}
+
+void MainWindow::handleCancelClicked()
+{
+    keepTableCell([this] {
+        cancelMaking();
+        ui->makeProgressBar->setValue(0);
+    });
+}
+
+void MainWindow::startMaking()
+{
+    if (tuningFuture.isRunning()) {
+        // Never two jobs at once: stop the old one and come back once it has ended.
+        ui->cancelButton->click();
+        QMetaObject::invokeMethod(this, &MainWindow::startMaking, Qt::QueuedConnection);
+        return;
+    }
+    ui->cancelButton->setEnabled(true);
+    ui->clearButton->setEnabled(false);
+    ui->makeProgressBar->setValue(0);
+    ui->temperamentBox->setPlainText(QStringLiteral("Making tuning..."));
+    cancelRequested.store(false);
+
+    // Gathered here, on the main thread: the worker never reads the model.
+    TuningJobSettings job;
+    job.intervals = makeSubIntervalsPattern(selectedNotes);
+    job.cutoff = makeCutoffValue();
+    job.unweighted = ui->weightFuncCombo->currentText() == settings::uniformWeightFunctionName;
+
+    tuningFuture = QtConcurrent::run([this, job = std::move(job)] {
+        return runTuningJob(job, cancelRequested, [this](int percent) {
+            // One queued call per report: the worker never touches a widget.
+            QMetaObject::invokeMethod(
+                this, [this, percent] { ui->makeProgressBar->setValue(percent); }, Qt::QueuedConnection);
+        });
+    });
+    tuningWatcher.setFuture(tuningFuture);
+}
+
+void MainWindow::cancelMaking()
+{
+    if (!tuningFuture.isRunning())
+        return;
+    cancelRequested.store(true);
+    ui->cancelButton->setEnabled(false);
+    ui->clearButton->setEnabled(true);
+    ui->temperamentBox->clear();
+}
+
+void MainWindow::makingTuningFinished()
+{
+    // A cancelled job's values are dropped. A finish that reaches us after the next
+    // job has started belongs to the old future; taking a result now would block
+    // the window until the new job ends.
+    if (cancelRequested.load() || !tuningFuture.isFinished())
+        return;
+    if (const ScaleSpaceDelegate* delegate = tableDelegate())
+        delegate->setLastSelectedIndex(std::nullopt);
+    ui->makeButton->setEnabled(true);
+    ui->cancelButton->setEnabled(false);
+    ui->clearButton->setEnabled(true);
+    tuning = tuningFuture.result(); // never an exception: the worker turns a failed search into no tuning
+    if (tuning.empty())
+        ui->makeProgressBar->setValue(0); // the search failed: nothing was made
+    displayTuning();
+}
+
+IntervalsPattern MainWindow::makeSubIntervalsPattern(std::vector<int> notes) const
+{
+    if (notes.empty()) {
+        notes.resize(static_cast<std::size_t>(std::max(model->getRange(), 0)));
+        std::iota(notes.begin(), notes.end(), 0);
+    }
+    return intervalsBetween(std::move(notes),
+                            [this](const int& low, const int& high) { return model->interval(low, high); });
+}
+
+long double MainWindow::makeCutoffValue() const
+{
+    return cutoffFromDial(ui->cutoffDial->value(), ui->cutoffDial->maximum(),
+                          static_cast<int>(notesToSave().size()));
+}

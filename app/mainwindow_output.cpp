@@ -1,5 +1,35 @@
 // The output box: the finished tuning as ratios and cents, and Clear.
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
-void MainWindow::handleClearClicked() {}
-void MainWindow::clearTemperamentBox() {}
+#include "tuningtext.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+void MainWindow::displayTuning()
+{
+    QPlainTextEdit* box = ui->temperamentBox;
+    box->clear();
+    // The same paragraphs quendary-tune prints, so both always agree.
+    for (const QString& paragraph : tuningParagraphs(tuning))
+        box->appendPlainText(paragraph);
+    box->verticalScrollBar()->setValue(0);
+    QTextCursor cursor = box->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    box->setTextCursor(cursor);
+}
+
+void MainWindow::handleClearClicked()
+{
+    keepTableCell([this] { clearTemperamentBox(); });
+}
+
+void MainWindow::clearTemperamentBox()
+{
+    if (tuningFuture.isRunning())
+        return;
+    tuning.clear();
+    ui->temperamentBox->clear();
+    ui->makeProgressBar->setValue(0);
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 long double attenuationExponent(const int& attenuation)
 {
@@ -24,8 +25,8 @@ long double cutoffFromDial(const long double& dialValue, const long double& dial
     return std::pow((dialMaximum - dialValue) / dialMaximum, exponent) / n;
 }
 
-IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> notes,
-                                   const SizeToWeightFunction& weightFunction, const int& attenuation)
+IntervalsPattern intervalsBetween(std::vector<int> notes,
+                                  const std::function<Interval(const int& low, const int& high)>& intervalOf)
 {
     std::sort(notes.begin(), notes.end());
     IntervalsPattern pattern;
@@ -34,10 +35,17 @@ IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> not
     pattern.resize(notes.size() - 1);
     for (std::size_t r = 0; r + 1 < notes.size(); ++r) {
         pattern[r].reserve(notes.size() - 1 - r);
-        for (std::size_t c = r + 1; c < notes.size(); ++c) {
-            const long double size = space.getIntervalSize(notes[c], notes[r]);
-            pattern[r].emplace_back(size, attenuatedWeight(weightFunction, size, attenuation));
-        }
+        for (std::size_t c = r + 1; c < notes.size(); ++c)
+            pattern[r].push_back(intervalOf(notes[r], notes[c]));
     }
     return pattern;
+}
+
+IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> notes,
+                                   const SizeToWeightFunction& weightFunction, const int& attenuation)
+{
+    return intervalsBetween(std::move(notes), [&](const int& low, const int& high) {
+        const long double size = space.getIntervalSize(high, low);
+        return Interval(size, attenuatedWeight(weightFunction, size, attenuation));
+    });
 }

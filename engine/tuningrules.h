@@ -4,6 +4,7 @@
 #include "interval.h"
 #include "weights.h"
 
+#include <functional>
 #include <vector>
 
 class ScaleSpace;
@@ -23,6 +24,12 @@ long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const l
 /// The weight cutoff for a dial at dialValue of dialMaximum, tuning noteCount notes:
 /// ((M - V) / M)^E / N with E = 20 ((1024 - N) / 1024)^20. Dial 0 gives 1/N, the top gives 0.
 long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount);
+
+/// The intervals between the given notes (sorted, duplicates kept), each taken from
+/// intervalOf(lower note, higher note): entry c of row r is the interval from the r-th
+/// lowest note up to the (r + c + 1)-th. Fewer than two notes give an empty pattern.
+IntervalsPattern intervalsBetween(std::vector<int> notes,
+                                  const std::function<Interval(const int& low, const int& high)>& intervalOf);
 
 /// The intervals between the given notes of a scale space (sorted, duplicates kept),
 /// weighted by the weight function with attenuation: entry c of row r is the interval

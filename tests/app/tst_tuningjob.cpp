@@ -1,0 +1,522 @@
+#include "windowfixture.h"
+
+#include "scale.h"
+#include "scalespacemodel.h"
+#include "tuningjob.h"
+
+#include <QComboBox>
+#include <QDial>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+/// A stand-in search that the test steers: it reports the given percentages, then
+/// holds the worker until released or cancelled, and records what it was handed.
+struct SteeredSearch
+{
+    std::atomic_int calls{0};
+    std::atomic_int active{0};
+    std::atomic_int mostActive{0};
+    std::atomic_bool release{false};
+    std::vector<int> reports;
+    // Written by the worker before it returns; read by the test after the job ended.
+    std::vector<std::vector<long double>> sizes;
+    std::vector<std::vector<long double>> weights;
+    std::vector<long double> cancelledResult{1.0L, 99.0L};
+    std::vector<long double> result{1.0L, 2.0L};
+
+    TuneFunction function()
+    {
+        return [this](const Scale& scale, std::atomic_bool& cancel, const ProgressFunction& progress) {
+            ++calls;
+            const int now = ++active;
+            int most = mostActive;
+            while (now > most && !mostActive.compare_exchange_weak(most, now)) {
+            }
+            for (const int percent : reports)
+                progress(percent);
+            QElapsedTimer waited;
+            waited.start();
+            while (!release && !cancel && waited.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sizes = scale.getSizes();
+            weights = scale.getWeights();
+            --active;
+            return cancel ? cancelledResult : result;
+        };
+    }
+};
+
+// The steps of the built-in "12edo": the interval from note a up to note b below 12 is step b - a.
+const long double justTwelve[] = {16.0L / 15, 9.0L / 8, 6.0L / 5, 5.0L / 4, 4.0L / 3, 45.0L / 32,
+                                  3.0L / 2,   8.0L / 5, 5.0L / 3, 9.0L / 5, 15.0L / 8, 2.0L};
+
+QStringList lines(const QString& text)
+{
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestTuningJob final : public QObject, private WindowFixture
+{
+    Q_OBJECT
+
+    QPushButton* button(const char* name) const { return widget<QPushButton>(name); }
+    QPlainTextEdit* box() const { return widget<QPlainTextEdit>("temperamentBox"); }
+    QProgressBar* bar() const { return widget<QProgressBar>("makeProgressBar"); }
+
+    /// Cancel turns off when a job has been taken in (or dropped).
+    bool idle() const
+    {
+        return button("makeButton")->isEnabled() && !button("cancelButton")->isEnabled()
+               && button("clearButton")->isEnabled();
+    }
+
+    /// Presses Make and waits until the job has been taken in.
+    [[nodiscard]] bool make(int timeout = 30000)
+    {
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return idle(); }, timeout);
+    }
+
+    /// A real search that runs far longer than any test waits: the literal search
+    /// over 40 notes, or the bottom-up pass over 24, both following every path.
+    void startLongJob(int range)
+    {
+        widget<QSpinBox>("rangeSpinBox")->setValue(range);
+        widget<QDial>("cutoffDial")->setValue(1000);
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY2(button("cancelButton")->isEnabled(), "the long job ended too soon to stand for a long one");
+        QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
+    }
+
+    /// The tuning the box shows, read back from its decimal section.
+    std::vector<long double> shownRatios() const
+    {
+        std::vector<long double> ratios;
+        const QStringList text = lines(box()->toPlainText());
+        for (int i = 1; i < text.size() && !text.at(i).isEmpty(); ++i)
+            ratios.push_back(text.at(i).toDouble());
+        return ratios;
+    }
+
+private slots:
+    void initTestCase() { initialiseLibrary(); }
+    void init() { QVERIFY(openWindow()); }
+
+    void cleanup()
+    {
+        window.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        setTuneFunction({});
+    }
+
+    void startsIdle()
+    {
+        QVERIFY(idle());
+        QVERIFY(box()->toPlainText().isEmpty());
+        QCOMPARE(bar()->value(), 0);
+    }
+
+    // Each case sets the window up, then compares the box with what the headless
+    // tool prints for the same settings.
+    void boxMatchesTheTool_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<QList<int>>("notes");
+        QTest::addColumn<int>("weights");
+        QTest::addColumn<int>("dial");
+        QTest::addColumn<int>("attenuation");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("12edo as it starts") << 13 << QList<int>{} << 0 << 500 << 50 << QStringList{};
+        QTest::newRow("notes picked out of order") << 13 << QList<int>{7, 0, 4} << 0 << 500 << 50
+                                                   << QStringList{"--notes", "0,4,7"};
+        QTest::newRow("notes over a repetition") << 25 << QList<int>{2, 19, 9, 14} << 0 << 800 << 50
+                                                 << QStringList{"--range", "25", "--notes", "2,9,14,19", "--dial", "800"};
+        QTest::newRow("uniform") << 13 << QList<int>{} << 1 << 500 << 50 << QStringList{"--weights", "uniform"};
+        QTest::newRow("dial at the top") << 9 << QList<int>{} << 0 << 1000 << 50
+                                         << QStringList{"--range", "9", "--dial", "1000"};
+        QTest::newRow("dial at the bottom") << 13 << QList<int>{} << 0 << 0 << 50 << QStringList{"--dial", "0"};
+        QTest::newRow("attenuated") << 13 << QList<int>{} << 0 << 700 << 20
+                                    << QStringList{"--attenuation", "20", "--dial", "700"};
+    }
+
+    void boxMatchesTheTool()
+    {
+        QFETCH(int, range);
+        QFETCH(QList<int>, notes);
+        QFETCH(int, weights);
+        QFETCH(int, dial);
+        QFETCH(int, attenuation);
+        QFETCH(QStringList, arguments);
+
+        QProcess tool;
+        tool.start(QStringLiteral(QUENDARY_TUNE), arguments << QStringLiteral("12edo"));
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        QStringList expected = lines(QString::fromUtf8(tool.readAllStandardOutput()));
+        QCOMPARE(expected.takeLast(), QString()); // the last line's own line feed
+        QCOMPARE(expected.first(), QStringLiteral("Decimal tuning"));
+
+        widget<QSpinBox>("rangeSpinBox")->setValue(range);
+        clickNotes(notes);
+        widget<QComboBox>("weightFuncCombo")->setCurrentIndex(weights);
+        widget<QDial>("cutoffDial")->setValue(dial);
+        widget<QSlider>("attenuationSlider")->setValue(attenuation);
+        QVERIFY(make());
+
+        QCOMPARE(lines(box()->toPlainText()), expected);
+        QCOMPARE(bar()->value(), 100);
+        QCOMPARE(box()->verticalScrollBar()->value(), 0);
+        QCOMPARE(box()->textCursor().position(), 0);
+        QVERIFY(!box()->textCursor().hasSelection());
+    }
+
+    void oneNoteGivesOneValue()
+    {
+        clickNotes({5});
+        QVERIFY(make());
+        QCOMPARE(lines(box()->toPlainText()),
+                 (QStringList{"Decimal tuning", "1.0", "", "Cents tuning", "0.0"}));
+    }
+
+    void makeSubIntervalsPatternOrdersTheNotes_data()
+    {
+        QTest::addColumn<QList<int>>("notes");
+        QTest::addColumn<QList<int>>("sorted"); // empty: the pattern is empty
+        QTest::newRow("no notes: the whole range") << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("out of order") << QList<int>{7, 0, 4} << QList<int>{0, 4, 7};
+        QTest::newRow("duplicates stay") << QList<int>{3, 9, 3} << QList<int>{3, 3, 9};
+        QTest::newRow("one note") << QList<int>{5} << QList<int>{};
+    }
+
+    void makeSubIntervalsPatternOrdersTheNotes()
+    {
+        QFETCH(QList<int>, notes);
+        QFETCH(QList<int>, sorted);
+        const IntervalsPattern pattern = window->makeSubIntervalsPattern(std::vector<int>(notes.begin(), notes.end()));
+        if (sorted.isEmpty()) {
+            QVERIFY(pattern.empty());
+            return;
+        }
+        QCOMPARE(int(pattern.size()), sorted.size() - 1);
+        for (int r = 0; r + 1 < sorted.size(); ++r) {
+            QCOMPARE(int(pattern[r].size()), sorted.size() - 1 - r);
+            for (int c = r + 1; c < sorted.size(); ++c) {
+                const Interval& interval = pattern[r][c - r - 1];
+                const auto fromZero = [](int note) { return note == 0 ? 1.0L : justTwelve[note - 1]; };
+                // Up to the repetition of note 0 the size is what is left of the octave.
+                const long double expected = sorted[c] == 12 ? 2 / fromZero(sorted[r])
+                                                             : sorted[c] == sorted[r] ? 1.0L
+                                                                                      : justTwelve[sorted[c] - sorted[r] - 1];
+                QVERIFY2(std::abs(interval.size / expected - 1) < 1e-18L, qPrintable(QStringLiteral("%1, %2").arg(r).arg(c)));
+                QCOMPARE(interval.weight, model()->interval(sorted[r], sorted[c]).weight);
+            }
+        }
+    }
+
+    void makeCutoffValue_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<QList<int>>("notes");
+        QTest::addColumn<int>("dial");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("dial 500, 12 notes") << 12 << QList<int>{} << 500 << 1.461233977807763e-06;
+        QTest::newRow("dial 500, range 13") << 13 << QList<int>{} << 500 << 1.6713775384823698e-06;
+        QTest::newRow("dial 750, 3 selected") << 13 << QList<int>{2, 8, 11} << 750 << 1.4720491221915688e-12;
+        QTest::newRow("dial 0 gives 1/N") << 12 << QList<int>{} << 0 << 1.0 / 12;
+        QTest::newRow("dial 1000 gives 0") << 12 << QList<int>{} << 1000 << 0.0;
+    }
+
+    void makeCutoffValue()
+    {
+        QFETCH(int, range);
+        QFETCH(QList<int>, notes);
+        QFETCH(int, dial);
+        QFETCH(double, expected);
+        widget<QSpinBox>("rangeSpinBox")->setValue(range);
+        clickNotes(notes);
+        widget<QDial>("cutoffDial")->setValue(dial);
+        const long double cutoff = window->makeCutoffValue();
+        if (expected == 0)
+            QCOMPARE(cutoff, 0.0L);
+        else
+            QVERIFY2(std::abs(cutoff / expected - 1) < 1e-12L, qPrintable(QString::number(double(cutoff), 'g', 17)));
+    }
+
+    void uniformIgnoresTheDial()
+    {
+        auto makeWithDial = [this](int dial) {
+            widget<QDial>("cutoffDial")->setValue(dial);
+            return make() ? box()->toPlainText() : QStringLiteral("(not finished)");
+        };
+        widget<QSpinBox>("rangeSpinBox")->setValue(8);
+        const QString benedettiLow = makeWithDial(0);
+        const QString benedettiHigh = makeWithDial(1000);
+        QVERIFY(benedettiLow != benedettiHigh); // the dial reaches a weighted search
+
+        widget<QComboBox>("weightFuncCombo")->setCurrentText(QStringLiteral("Uniform"));
+        QCOMPARE(makeWithDial(0), makeWithDial(1000));
+    }
+
+    void equalWeightsAtDialZeroKeepDirectSizes()
+    {
+        widget<QSpinBox>("rangeSpinBox")->setValue(8);
+        auto* combo = widget<QComboBox>("weightFuncCombo");
+        combo->setCurrentText(QStringLiteral("Uniform"));
+        combo->setCurrentText(QStringLiteral("Arbitrary")); // equal weights, but a weighted search
+
+        widget<QDial>("cutoffDial")->setValue(0);
+        QVERIFY(make());
+        const std::vector<long double> ratios = shownRatios();
+        QCOMPARE(ratios.size(), std::size_t(8));
+        for (int note = 0; note < 8; ++note)
+            QVERIFY2(std::abs(ratios[note] / model()->interval(0, note).size - 1) < 1e-13L, qPrintable(QString::number(note)));
+
+        widget<QDial>("cutoffDial")->setValue(1000);
+        QVERIFY(make());
+        // Following every path moves notes off their direct sizes.
+        QVERIFY(std::abs(shownRatios()[1] / model()->interval(0, 1).size - 1) > 1e-4L);
+    }
+
+    void progressArrivesWhileTheSearchIsBusy()
+    {
+        SteeredSearch search;
+        search.reports = {10, 20, 30};
+        setTuneFunction(search.function());
+        QSignalSpy progress(bar(), &QProgressBar::valueChanged);
+
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QVERIFY(button("cancelButton")->isEnabled());
+        QVERIFY(!button("clearButton")->isEnabled());
+        QVERIFY(button("makeButton")->isEnabled());
+        QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
+        QTRY_COMPARE(bar()->value(), 30);
+        QCOMPARE(search.active.load(), 1); // still searching
+        QList<int> seen;
+        for (const QList<QVariant>& call : progress)
+            seen << call.at(0).toInt();
+        QCOMPARE(seen, (QList<int>{10, 20, 30})); // each report arrives, in order
+
+        search.release = true;
+        QTRY_VERIFY(idle());
+        QCOMPARE(lines(box()->toPlainText()),
+                 (QStringList{"Decimal tuning", "1.0", "2.0", "", "Cents tuning", "0.0", "1200.0"}));
+    }
+
+    void makeTwiceRunsTheJobsOneAfterTheOther()
+    {
+        SteeredSearch search;
+        setTuneFunction(search.function());
+        QStringList shown;
+        connect(box(), &QPlainTextEdit::textChanged, this, [&] { shown << box()->toPlainText(); });
+
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_COMPARE(search.active.load(), 1);
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        // The first job is being cancelled; the second waits for it.
+        QVERIFY(!button("cancelButton")->isEnabled());
+        QVERIFY(button("clearButton")->isEnabled());
+        QVERIFY(box()->toPlainText().isEmpty());
+        QCOMPARE(bar()->value(), 0);
+
+        QTRY_COMPARE(search.calls.load(), 2);
+        QTRY_VERIFY(button("cancelButton")->isEnabled());
+        QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
+        search.release = true;
+        QTRY_VERIFY(idle());
+
+        QCOMPARE(search.mostActive.load(), 1);
+        QCOMPARE(lines(box()->toPlainText()).mid(0, 3), (QStringList{"Decimal tuning", "1.0", "2.0"}));
+        for (const QString& text : shown)
+            QVERIFY2(!text.contains(QStringLiteral("99")), qPrintable(text));
+        QCOMPARE(shown.mid(0, 3), (QStringList{"Making tuning...", "", "Making tuning..."}));
+    }
+
+    void cancelDropsTheJob()
+    {
+        startLongJob(40);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(button("cancelButton"), Qt::LeftButton);
+        QVERIFY(!button("cancelButton")->isEnabled());
+        QVERIFY(button("clearButton")->isEnabled());
+        QVERIFY(button("makeButton")->isEnabled());
+        QVERIFY(box()->toPlainText().isEmpty());
+        QCOMPARE(bar()->value(), 0);
+
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QTRY_COMPARE(bar()->value(), 0); // the cancelled search's last report
+        QTest::qWait(50);
+        QVERIFY(idle());
+        QVERIFY(box()->toPlainText().isEmpty());
+    }
+
+    void cancelledValuesNeverShow()
+    {
+        SteeredSearch search;
+        setTuneFunction(search.function());
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_COMPARE(search.active.load(), 1);
+        QTest::mouseClick(button("cancelButton"), Qt::LeftButton);
+        QTRY_COMPARE(search.active.load(), 0);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QTest::qWait(50);
+        QVERIFY(idle());
+        QVERIFY(box()->toPlainText().isEmpty());
+    }
+
+    void throwingSearchReturnsToIdle_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("out of memory") << 0;
+        QTest::newRow("standard error") << 1;
+        QTest::newRow("not a standard exception") << 2;
+    }
+
+    void throwingSearchReturnsToIdle()
+    {
+        QFETCH(int, kind);
+        setTuneFunction([kind](const Scale&, std::atomic_bool&, const ProgressFunction& progress) -> std::vector<long double> {
+            progress(40);
+            if (kind == 0)
+                throw std::bad_alloc();
+            if (kind == 1)
+                throw std::length_error("too many paths");
+            throw 42;
+        });
+        QVERIFY(make());
+        QTRY_COMPARE(bar()->value(), 0);
+        QVERIFY(box()->toPlainText().isEmpty());
+
+        setTuneFunction({});
+        QVERIFY(make());
+        QCOMPARE(lines(box()->toPlainText()).size(), 29); // 13 notes: it works again
+    }
+
+    void jobKeepsTheIntervalsItStartedWith()
+    {
+        SteeredSearch search;
+        search.result = {1.0L};
+        setTuneFunction(search.function());
+        widget<QSpinBox>("rangeSpinBox")->setValue(5);
+        const IntervalsPattern atStart = window->makeSubIntervalsPattern({});
+
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_COMPARE(search.active.load(), 1);
+        // Everything that could change what the search reads, while it runs.
+        QVERIFY(model()->setData(model()->index(0, 2), QStringLiteral("5/4")));
+        model()->setIntervalMode(ScaleSpaceModel::Weight);
+        QVERIFY(model()->setData(model()->index(1, 3), QStringLiteral("7")));
+        widget<QComboBox>("weightFuncCombo")->setCurrentText(QStringLiteral("Uniform"));
+        widget<QSpinBox>("rangeSpinBox")->setValue(3);
+        search.release = true;
+        QTRY_VERIFY(idle());
+
+        QCOMPARE(search.sizes.size(), atStart.size());
+        for (std::size_t r = 0; r < atStart.size(); ++r) {
+            for (std::size_t c = 0; c < atStart[r].size(); ++c) {
+                QCOMPARE(search.sizes[r][c], atStart[r][c].size);
+                QCOMPARE(search.weights[r][c], atStart[r][c].weight);
+            }
+        }
+        QVERIFY(window->makeSubIntervalsPattern({}).size() == 2); // the window did take the edits
+    }
+
+    void clearWaitsForTheJob()
+    {
+        SteeredSearch search;
+        search.reports = {100};
+        setTuneFunction(search.function());
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_COMPARE(search.active.load(), 1);
+        QTest::mouseClick(button("clearButton"), Qt::LeftButton);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "clearTemperamentBox"));
+        QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
+
+        search.release = true;
+        QTRY_VERIFY(idle());
+        QVERIFY(!box()->toPlainText().isEmpty());
+        QCOMPARE(bar()->value(), 100);
+        QTest::mouseClick(button("clearButton"), Qt::LeftButton);
+        QVERIFY(box()->toPlainText().isEmpty());
+        QCOMPARE(bar()->value(), 0);
+    }
+
+    void newTuningScrollsToTheTop()
+    {
+        widget<QSpinBox>("rangeSpinBox")->setValue(40);
+        widget<QComboBox>("weightFuncCombo")->setCurrentText(QStringLiteral("Uniform"));
+        QVERIFY(make());
+        QScrollBar* scroll = box()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        box()->moveCursor(QTextCursor::End);
+        scroll->setValue(scroll->maximum());
+
+        QVERIFY(make());
+        QCOMPARE(scroll->value(), 0);
+        QCOMPARE(box()->textCursor().position(), 0);
+    }
+
+    void closingDuringALongJob_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::newRow("path by path") << 40;
+        QTest::newRow("bottom-up pass") << 24;
+    }
+
+    void closingDuringALongJob()
+    {
+        QFETCH(int, range);
+        startLongJob(range);
+        if (QTest::currentTestFailed())
+            return;
+        QElapsedTimer closing;
+        closing.start();
+        window.reset();
+        const qint64 took = closing.elapsed();
+        QVERIFY2(took < 5000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        qInfo("closed after %lld ms", static_cast<long long>(took));
+    }
+
+    void windowAnswersDuringALongJob()
+    {
+        startLongJob(40);
+        if (QTest::currentTestFailed())
+            return;
+        // Events still run while the search is busy: a timer fires and the table follows a control.
+        bool fired = false;
+        QTimer::singleShot(50, window.get(), [&] {
+            fired = true;
+            widget<QSpinBox>("precisionSpinBox")->stepUp();
+        });
+        QTRY_VERIFY(fired);
+        QCOMPARE(model()->getPrecision(), 5);
+        QVERIFY(button("cancelButton")->isEnabled());
+        QTest::mouseClick(button("cancelButton"), Qt::LeftButton);
+    }
+};
+
+QTEST_MAIN(TestTuningJob)
+#include "tst_tuningjob.moc"
