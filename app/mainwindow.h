@@ -17,6 +17,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QKeyEvent;
 class ScaleSpaceDelegate;
 class dbCurrnet;
 
@@ -51,6 +52,9 @@ public:
     /// Makes index the table's cell again after a model change and repaints toUpdate;
     /// an index outside the range is deselected and the remembered frame dropped.
     void postModelResetSelect(const QModelIndex& index, const std::optional<QModelIndex>& toUpdate);
+
+    /// The tooltip of a table cell: the interval's notes, its size as a ratio and in cents, and its weight.
+    QString makeTooltipText(const QModelIndex& index) const;
 
 signals:
     void currentUrlChanged(QUrl newUrl);
@@ -104,7 +108,19 @@ private:
     void clearNoteSelection();
 
     /// Makes the scale space stored in an opened file the current one; the caller keeps the file.
-    void changeDatabase(const QString& name, const std::unique_ptr<dbCurrnet>& database, const bool& adjustRange);
+    /// False, with nothing changed, when there is no file or it holds no usable scale space.
+    bool changeDatabase(const QString& name, const std::unique_ptr<dbCurrnet>& database, const bool& adjustRange);
+    /// Sets the range spin box and makes sure the model and the note selection follow its (clamped) value.
+    void setShownRange(const int& range);
+    /// "Delete" in the header menus is offered only while the space has more than one note.
+    void updateDeleteActions();
+
+    /// The table's own keys: clipboard, clearing a cell and jumps by a repetition.
+    bool handleTableKey(const QKeyEvent& key);
+    /// The shortcuts that act wherever the focus is inside the window.
+    bool handleWindowKey(const QKeyEvent& key);
+    /// Moves the table's cell by whole repetitions, if the target lies inside the table.
+    void jumpRepetition(const int& rowSteps, const int& columnSteps);
 
     Ui::MainWindow* ui;
     std::atomic_bool cancelRequested;

@@ -273,7 +273,8 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("12edo - Quendary"));
         QVERIFY(!window->windowIcon().isNull());
         const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
-        QCOMPARE(window->size(), initialWindowSize(available));
+        // The offscreen screen is small: the filled controls may ask for more than two thirds of it.
+        QCOMPARE(window->size(), initialWindowSize(available).expandedTo(window->minimumSizeHint()));
     }
 
     void initialSize_data()
