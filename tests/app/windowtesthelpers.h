@@ -14,6 +14,7 @@
 #include "storagetesthelpers.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -115,6 +116,14 @@ inline void pick(const MainWindow& window, const QString& entry)
     auto* combo = child<QComboBox>(window, "scaleSpaceCombo");
     combo->setCurrentText(entry);
     emit combo->textActivated(entry);
+}
+
+/// Shows range notes: through the range spin box, and straight into the model as well,
+/// which is a no-op where the box already passed the value on.
+inline void setRange(const MainWindow& window, int range)
+{
+    child<QSpinBox>(window, "rangeSpinBox")->setValue(range);
+    modelOf(window)->setRange(range);
 }
 
 /// Makes a cell the table's focused current cell and waits until the delegate has framed it.
