@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("12edo - Quendary"));
         QVERIFY(!window->windowIcon().isNull());
         const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
-        // The offscreen screen is small: the filled controls may ask for more than two thirds of it.
+        // The layout's minimum wins over a small screen's share.
         QCOMPARE(window->size(), initialWindowSize(available).expandedTo(window->minimumSizeHint()));
     }
 

@@ -15,8 +15,6 @@
 
 using namespace windowtest;
 
-using Cell = QPair<int, int>; // row, column; (-1, -1) for no cell
-
 class TestNoteEditing final : public QObject
 {
     Q_OBJECT

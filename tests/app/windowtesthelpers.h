@@ -23,6 +23,8 @@
 
 namespace windowtest {
 
+using Cell = QPair<int, int>; // row, column; (-1, -1) for no cell
+
 
 template <typename T = QWidget>
 T* child(const MainWindow& window, const char* name)
