@@ -1,7 +1,5 @@
 #include "mainwindow.h"
 
-#include "globals.h"
-#include "palette.h"
 #include "windowtesthelpers.h"
 
 #include <QClipboard>
@@ -59,16 +57,13 @@ class TestKeys final : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-        initialisePalette();
+        startApplication();
     }
 
     void init()
     {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window = showWindow();
+        QVERIFY(window);
         rangeBox()->setRange(2, 1024);
         setRange(*window, 13);
     }

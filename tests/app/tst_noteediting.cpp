@@ -1,10 +1,8 @@
 #include "mainwindow.h"
 
 #include "customheaderview.h"
-#include "globals.h"
 #include "headermenu.h"
 #include "noteshift.h"
-#include "palette.h"
 #include "windowtesthelpers.h"
 
 #include <QAction>
@@ -80,16 +78,13 @@ class TestNoteEditing final : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-        initialisePalette();
+        startApplication();
     }
 
     void init()
     {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window = showWindow();
+        QVERIFY(window);
     }
 
     void cleanup() { window.reset(); }

@@ -1,8 +1,6 @@
 #include "mainwindow.h"
 
 #include "dbutils.h"
-#include "globals.h"
-#include "palette.h"
 #include "windowtesthelpers.h"
 
 #include <QDir>
@@ -74,18 +72,15 @@ class TestSaving final : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-        initialisePalette();
+        startApplication();
     }
 
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window = showWindow();
+        QVERIFY(window);
     }
 
     void cleanup()

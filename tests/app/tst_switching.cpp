@@ -2,8 +2,6 @@
 
 #include "customheaderview.h"
 #include "dbutils.h"
-#include "globals.h"
-#include "palette.h"
 #include "windowtesthelpers.h"
 
 #include <QDir>
@@ -47,17 +45,14 @@ class TestSwitching final : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-        initialisePalette();
+        startApplication();
         QVERIFY(dir.isValid());
     }
 
     void init()
     {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window = showWindow();
+        QVERIFY(window);
     }
 
     void cleanup() { window.reset(); }

@@ -9,6 +9,8 @@
 #include "dbcurrnet.h"
 #include "dbmanager.h"
 #include "filedialog.h"
+#include "globals.h"
+#include "palette.h"
 #include "scalespacedelegate.h"
 #include "scalespacemodel.h"
 #include "storagetesthelpers.h"
@@ -19,12 +21,29 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace windowtest {
 
 using Cell = QPair<int, int>; // row, column; (-1, -1) for no cell
 
+
+/// Names the application, writes the built-in scale spaces and installs the look, as start-up does.
+inline void startApplication()
+{
+    QCoreApplication::setApplicationName(globals::appName);
+    dbManager::initialise();
+    initialisePalette();
+}
+
+/// A new main window on 12edo, shown; null if it never became exposed.
+inline std::unique_ptr<MainWindow> showWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get()) ? std::move(window) : nullptr;
+}
 
 template <typename T = QWidget>
 T* child(const MainWindow& window, const char* name)
