@@ -5,6 +5,7 @@
 //
 //   make bench && build-bench/bench/bench_search --benchmark_filter='12edo'
 //
+// CPU times are the whole process's, so that the engine's second thread counts.
 // Reference runs also count the recursion's calls ("nodes") and check that
 // the engine's result agrees with theirs to 1e-15 ("agrees" = 1).
 
@@ -108,14 +109,14 @@ void registerCases()
                 }
                 state.counters["nodes"] = static_cast<double>(reference.pathCalls);
                 state.counters["agrees"] = agrees(engineTuning(c), reference.ratios);
-            })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+            })->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
         }
         benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), [c](benchmark::State& state) {
             for (auto _ : state) {
                 const std::vector<long double> tuning = engineTuning(c);
                 benchmark::DoNotOptimize(tuning.data());
             }
-        })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
     }
 }
 

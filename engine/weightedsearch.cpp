@@ -3,77 +3,23 @@
 #include "scale.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-constexpr int maxNotes = 58;              // a (set, target) key must fit 64 bits
+using NoteSet = ScaleTables::NoteSet;
+constexpr int maxNotes = ScaleTables::maxNotes;
 constexpr int maxBottomUpNotes = 23;      // two set sizes of 23 notes take about 280 MB
-constexpr std::size_t shareBudget = 4u << 20;  // long doubles kept for shares (64 MB)
-constexpr std::size_t shareBlockSize = 1u << 16;
-constexpr std::size_t knownBudget = 2u << 20;  // remembered node values (128 MB)
-constexpr long double infinity = std::numeric_limits<long double>::infinity();
-// Sizes whose logarithms sum to more than this could overflow the literal
-// products; such scales are left to the literal search.
-constexpr long double largestLogSum = 2000;
+constexpr int smallestSharedScale = 8;    // below, a second thread costs more than it saves
 
 int lowestNote(std::uint64_t set)
 {
     return __builtin_ctzll(set);
-}
-
-/// A point a <= known at which holds(a) is true, as low as is cheap to find;
-/// holds must be true at known and non-decreasing in a.
-template <typename Holds>
-long double lowerEnd(long double guess, const long double& known, Holds holds)
-{
-    if (!(guess < known))
-        return known;
-    for (int step = 0; step < 4 && !holds(guess); ++step)
-        guess = std::nextafter(guess, known);
-    return holds(guess) ? guess : known;
-}
-
-/// A point a >= known at which holds(a) is true, as high as is cheap to find;
-/// holds must be true at known and non-increasing in a.
-template <typename Holds>
-long double upperEnd(long double guess, const long double& known, Holds holds)
-{
-    if (!(guess > known))
-        return known;
-    for (int step = 0; step < 4 && !holds(guess); ++step)
-        guess = std::nextafter(guess, known);
-    return holds(guess) ? guess : known;
-}
-
-/// Where a path weight a, passing a share, first makes the comparison cutoff < a × share
-/// true (a guess for lowerEnd). A cutoff of 0 is first exceeded by the smallest subnormal.
-long double followGuess(const long double& cutoff, const long double& share)
-{
-    return std::max(cutoff, std::numeric_limits<long double>::denorm_min()) / share;
-}
-
-std::uint64_t nodeKey(const int& target, const std::uint64_t& notes)
-{
-    return ((notes >> 1) << 6) | static_cast<std::uint64_t>(target);
-}
-
-/// The double nearest to value from above (a narrower range is still a valid one).
-double doubleAbove(const long double& value)
-{
-    double rounded = static_cast<double>(value);
-    if (rounded < value)
-        rounded = std::nextafter(rounded, std::numeric_limits<double>::infinity());
-    return rounded;
-}
-
-double doubleBelow(const long double& value)
-{
-    double rounded = static_cast<double>(value);
-    if (rounded > value)
-        rounded = std::nextafter(rounded, -std::numeric_limits<double>::infinity());
-    return rounded;
 }
 
 /// floor(log2(value)) for a positive finite value, so 2^result <= value.
@@ -97,213 +43,109 @@ std::vector<std::vector<std::uint64_t>> binomials(int size)
 } // namespace
 
 WeightedSearch::WeightedSearch(const Scale& scale)
-    : count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff())
+    : tables(scale)
 {
-    if (count > maxNotes || std::isnan(cutoff))
-        return;
-    weight.resize(count * count);
-    logSize.resize(count * count);
-    long double largestLog = 0;
-    for (int a = 0; a < count; ++a) {
-        for (int b = 0; b < count; ++b) {
-            const Interval interval = scale.getInterval(a, b);
-            if (std::isnan(interval.weight) || std::isnan(interval.size))
-                return;
-            weight[a * count + b] = interval.weight;
-            logSize[a * count + b] = std::log(interval.size);
-            largestLog = std::max(largestLog, std::fabs(logSize[a * count + b]));
-        }
-    }
-    usable = largestLog * (count + 1) <= largestLogSum;
 }
 
 bool WeightedSearch::isUsable() const
 {
-    return usable;
+    return tables.usable;
 }
 
 std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationRequest,
                                               const std::function<void(int)>& noteDone)
 {
+    const int count = tables.count;
+    const bool bottomUp = tables.cutoff == 0 && count <= maxBottomUpNotes;
+    if (bottomUp || count < smallestSharedScale || std::thread::hardware_concurrency() < 2)
+        return tuneInTurn(cancelationRequest, noteDone);
+
+    // Notes are independent: two searches, each with its own memory, take them
+    // in turn; this thread reports each note once it and all before it are done.
+    std::vector<long double> ratios(count, 1);
+    std::vector<std::atomic_bool> done(count);
+    done[0] = true;
+    std::atomic_int nextNote(1);
+    int reported = 0;
+    const auto reportDone = [&] {
+        for (; reported < count && done[reported]; ++reported)
+            noteDone(reported);
+    };
+    const auto work = [&](PathSearch& search, const std::function<void()>& afterNote) {
+        for (int note = nextNote++; note < count; note = nextNote++) {
+            const long double logRatio = search.logRatio(note, cancelationRequest);
+            ratios[note] = cancelationRequest ? 1 : std::exp(logRatio);
+            done[note] = true;
+            afterNote();
+        }
+    };
+    // A failure on the helper (allocation) reaches the caller as on one thread.
+    std::exception_ptr helperFailure;
+    std::atomic_bool helperStopped(false);
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                PathSearch search(tables, 2);
+                work(search, [] {});
+            } catch (...) {
+                helperFailure = std::current_exception();
+            }
+            helperStopped = true;
+        });
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one takes every note.
+    }
+    struct JoinOnExit
+    {
+        std::thread& thread;
+        ~JoinOnExit()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinOnExit{helper};
+
+    PathSearch search(tables, helper.joinable() ? 2 : 1);
+    work(search, reportDone);
+    while (reported < count && !(helperStopped && !done[reported])) {
+        reportDone();
+        if (reported < count && !helperStopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (helper.joinable())
+        helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
+    return ratios;
+}
+
+std::vector<long double> WeightedSearch::tuneInTurn(std::atomic_bool& cancelationRequest,
+                                                    const std::function<void(int)>& noteDone)
+{
+    PathSearch search(tables);
     std::vector<long double> ratios;
-    ratios.reserve(count);
-    for (int note = 0; note < count; ++note) {
-        ratios.push_back(tuneNote(note, cancelationRequest));
+    ratios.reserve(tables.count);
+    for (int note = 0; note < tables.count; ++note) {
+        ratios.push_back(tuneNote(note, search, cancelationRequest));
         noteDone(note);
     }
     return ratios;
 }
 
-long double WeightedSearch::tuneNote(const int& note, std::atomic_bool& cancelationRequest)
+long double WeightedSearch::tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest)
 {
     if (cancelationRequest || note == 0)
         return 1;
-    if (cutoff == 0 && count <= maxBottomUpNotes && !bottomUpDone) {
+    if (tables.cutoff == 0 && tables.count <= maxBottomUpNotes && !bottomUpDone) {
         bottomUpDone = true;
         if (!followsAll(cancelationRequest))
             return 1;
     }
     if (bottomUpDone && bottomUpValid[note])
         return std::exp(bottomUpValue[note]);
-    const NoteSet all = (NoteSet(1) << count) - 1;
-    const Outcome outcome = visit(note, all, 1, cancelationRequest);
-    return cancelationRequest ? 1 : std::exp(outcome.logValue);
-}
-
-// One node of the recursion of Scale::traversePath: target is reached over the
-// notes of the set with the given path weight.
-WeightedSearch::Outcome WeightedSearch::visit(const int& target, const NoteSet& notes, const long double& pathWeight,
-                                              std::atomic_bool& cancelationRequest)
-{
-    if (cancelationRequest)
-        return {0, pathWeight, pathWeight};
-    Outcome found;
-    if (findKnown(target, notes, pathWeight, found)) {
-        return found;
-    }
-
-    long double scratch[maxNotes];
-    const long double* shares = sharesOf(notes, scratch);
-    const NoteSet rest = notes & ~(NoteSet(1) << target);
-    const long double direct = logSize[target * count];
-    const long double smallest = std::numeric_limits<long double>::min();
-
-    Outcome outcome{0, 0, infinity};
-    for (NoteSet left = notes; left; left &= left - 1) {
-        const int m = lowestNote(left);
-        const long double share = shares[m];
-        long double logEstimate = direct;
-        if (m != 0 && m != target) {
-            const long double reach = pathWeight * share;
-            const auto follows = [&](const long double& a) { return cutoff < a * share; };
-            if (cutoff < reach || std::isnan(reach)) {
-                const Outcome below = visit(m, rest, clampPositive(reach), cancelationRequest);
-                logEstimate = below.logValue + logSize[target * count + m];
-                // Stay followed, and keep the weight passed down inside the range below.
-                long double lowest = lowerEnd(followGuess(cutoff, share), pathWeight, follows);
-                if (below.lowest > smallest) {
-                    lowest = std::max(lowest, lowerEnd(below.lowest / share, pathWeight, [&](const long double& a) {
-                                          return clampPositive(a * share) >= below.lowest;
-                                      }));
-                }
-                outcome.lowest = std::max(outcome.lowest, lowest);
-                outcome.highest = std::min(outcome.highest,
-                                           upperEnd(below.highest / share, pathWeight, [&](const long double& a) {
-                                               return clampPositive(a * share) <= below.highest;
-                                           }));
-            } else {
-                // Stay cut.
-                outcome.highest = std::min(outcome.highest, upperEnd(cutoff / share, pathWeight, [&](const long double& a) {
-                                               return !follows(a);
-                                           }));
-            }
-        }
-        outcome.logValue += share * logEstimate;
-    }
-    if (!cancelationRequest)
-        remember(target, notes, outcome);
-    return outcome;
-}
-
-bool WeightedSearch::findKnown(const int& target, const NoteSet& notes, const long double& pathWeight,
-                               Outcome& outcome) const
-{
-    const std::uint32_t slot = nodeSlots.find(nodeKey(target, notes));
-    if (slot == SlotTable::none)
-        return false;
-    // Only the last range starting at or below the weight can hold it. Comparing
-    // with the weight rounded outwards to doubles may miss a range, never finds a wrong one.
-    const Known& ranges = known[slot];
-    const double below = doubleBelow(pathWeight);
-    const auto next = std::upper_bound(ranges.lowest.begin(), ranges.lowest.end(), below);
-    if (next == ranges.lowest.begin())
-        return false;
-    const std::size_t i = static_cast<std::size_t>(next - ranges.lowest.begin()) - 1;
-    if (!(ranges.highest[i] >= doubleAbove(pathWeight)))
-        return false;
-    outcome = {ranges.logValue[i], ranges.lowest[i], ranges.highest[i]};
-    return true;
-}
-
-void WeightedSearch::remember(const int& target, const NoteSet& notes, const Outcome& outcome)
-{
-    if (knownCount >= knownBudget)
-        return;
-    double lowest = doubleAbove(outcome.lowest);
-    double highest = doubleBelow(outcome.highest);
-    if (!(lowest <= highest))
-        return;
-    const std::uint32_t slot = nodeSlots.insert(nodeKey(target, notes));
-    if (slot == known.size())
-        known.emplace_back();
-    Known& ranges = known[slot];
-    // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
-    auto first = static_cast<std::size_t>(
-        std::upper_bound(ranges.lowest.begin(), ranges.lowest.end(), lowest) - ranges.lowest.begin());
-    if (first > 0 && ranges.highest[first - 1] >= lowest)
-        --first;
-    auto last = first;
-    while (last < ranges.lowest.size() && ranges.lowest[last] <= highest) {
-        lowest = std::min(lowest, ranges.lowest[last]);
-        highest = std::max(highest, ranges.highest[last]);
-        ++last;
-    }
-    knownCount -= last - first;
-    ranges.lowest.erase(ranges.lowest.begin() + first, ranges.lowest.begin() + last);
-    ranges.highest.erase(ranges.highest.begin() + first, ranges.highest.begin() + last);
-    ranges.logValue.erase(ranges.logValue.begin() + first, ranges.logValue.begin() + last);
-    ranges.lowest.insert(ranges.lowest.begin() + first, lowest);
-    ranges.highest.insert(ranges.highest.begin() + first, highest);
-    ranges.logValue.insert(ranges.logValue.begin() + first, outcome.logValue);
-    ++knownCount;
-}
-
-const long double* WeightedSearch::sharesOf(const NoteSet& notes, long double* scratch)
-{
-    const std::uint32_t slot = shareSlots.find(notes);
-    if (slot != SlotTable::none)
-        return sharesBySlot[slot];
-    const std::size_t blockSize = count < 20 ? std::min((std::size_t(1) << (count - 1)) * count, shareBlockSize)
-                                             : shareBlockSize;
-    if (shareBlocks.empty() || shareBlockUsed + count > blockSize) {
-        if ((shareBlocks.size() + 1) * blockSize > shareBudget) {
-            computeShares(notes, scratch);
-            return scratch;
-        }
-        // Blocks never move, so a parent's shares stay valid while its children add theirs.
-        // A small scale gets one block just large enough for all its sets.
-        shareBlocks.push_back(std::make_unique<long double[]>(blockSize));
-        shareBlockUsed = 0;
-    }
-    long double* shares = shareBlocks.back().get() + shareBlockUsed;
-    shareBlockUsed += count;
-    computeShares(notes, shares);
-    shareSlots.insert(notes);
-    sharesBySlot.push_back(shares);
-    return shares;
-}
-
-// The shares W of the notes of a set, indexed by note, by the very operations
-// of Scale::prodWeights, Scale::sumProdWeights and Scale::traversePath:
-// products in ascending note order, clamped; their sum; its reciprocal; the
-// clamped share.
-void WeightedSearch::computeShares(const NoteSet& notes, long double* shares) const
-{
-    long double products[maxNotes];
-    long double sum = 0;
-    for (NoteSet left = notes; left; left &= left - 1) {
-        const int m = lowestNote(left);
-        long double product = 1;
-        for (NoteSet other = notes; other; other &= other - 1)
-            product *= weight[m * count + lowestNote(other)];
-        products[m] = clampPositive(product);
-        sum += products[m];
-    }
-    const long double normaliser = 1 / sum;
-    for (NoteSet left = notes; left; left &= left - 1) {
-        const int m = lowestNote(left);
-        shares[m] = clampPositive(normaliser * products[m]);
-    }
+    const long double logRatio = search.logRatio(note, cancelationRequest);
+    return cancelationRequest ? 1 : std::exp(logRatio);
 }
 
 // With cutoff 0, the value of every (target, set) node as if every path were
@@ -315,7 +157,10 @@ void WeightedSearch::computeShares(const NoteSet& notes, long double* shares) co
 // never clamped, so it follows every path. Returns false if cancelled.
 bool WeightedSearch::followsAll(std::atomic_bool& cancelationRequest)
 {
+    const int count = tables.count;
     const int n = count - 1;
+    const long double cutoff = tables.cutoff;
+    const std::vector<long double>& logSize = tables.logSize;
     bottomUpValue.assign(count, 0);
     bottomUpValid.assign(count, false);
     const auto choose = binomials(n);
@@ -324,6 +169,7 @@ bool WeightedSearch::followsAll(std::atomic_bool& cancelationRequest)
     std::vector<std::int16_t> previousFloor, floors;
 
     long double shares[maxNotes];
+    long double memberShares[maxNotes];
     int shareExponent[maxNotes];
     int members[maxNotes];
     std::uint64_t prefix[maxNotes + 1];
@@ -341,10 +187,12 @@ bool WeightedSearch::followsAll(std::atomic_bool& cancelationRequest)
             if (cancelationRequest)
                 return false;
             const NoteSet notes = (bits << 1) | 1;
-            computeShares(notes, shares);
+            tables.computeShares(notes, memberShares);
+            shares[0] = memberShares[0];
             int k = 0;
             for (std::uint64_t left = bits; left; left &= left - 1) {
                 members[k] = lowestNote(left);
+                shares[members[k] + 1] = memberShares[k + 1];
                 shareExponent[members[k] + 1] = exponentBelow(shares[members[k] + 1]);
                 ++k;
             }

@@ -223,6 +223,39 @@ private slots:
         }
     }
 
+    void progressComesInNoteOrderOnTheCallingThread_data()
+    {
+        QTest::addColumn<IntervalsPattern>("pattern");
+        QTest::addColumn<int>("dial");
+        // Large enough for the notes to be shared out between two threads.
+        QTest::newRow("12edo, dial 650") << benedettiSpacePattern(twelveNotePattern()) << 650;
+        QTest::newRow("22edo, dial 600") << benedettiSpacePattern(twentyTwoNotePattern()) << 600;
+    }
+
+    void progressComesInNoteOrderOnTheCallingThread()
+    {
+        QFETCH(IntervalsPattern, pattern);
+        QFETCH(int, dial);
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
+        const int n = scale.rowCount();
+        std::vector<int> expected;
+        for (int i = 0; i <= n; ++i)
+            expected.push_back(static_cast<int>(static_cast<float>(i) * 100.0f / static_cast<float>(n)));
+        expected.insert(expected.end(), {100, 100});
+
+        std::vector<int> reports;
+        bool everyReportHere = true;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic_bool cancel(false);
+        scale.tuneScale(cancel, [&](int percent) {
+            reports.push_back(percent);
+            everyReportHere = everyReportHere && std::this_thread::get_id() == caller;
+        });
+        QCOMPARE(reports, expected);
+        QVERIFY(everyReportHere);
+    }
+
     void cancelStopsADeepSearch_data()
     {
         QTest::addColumn<int>("dial");

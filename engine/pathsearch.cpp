@@ -1,0 +1,243 @@
+#include "pathsearch.h"
+
+#include "interval.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (192 MB)
+constexpr std::size_t pieceBudget = 4u << 20; // remembered node values (160 MB)
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+double nextUp(const double& value)
+{
+    if (!(value > 0) || value == infinity)
+        return std::nextafter(value, infinity);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    ++bits;
+    double next;
+    std::memcpy(&next, &bits, sizeof next);
+    return next;
+}
+
+double nextDown(const double& value)
+{
+    if (!(value > 0) || value == infinity)
+        return std::nextafter(value, -infinity);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    --bits;
+    double next;
+    std::memcpy(&next, &bits, sizeof next);
+    return next;
+}
+
+/// The double nearest to value from above (a narrower range is still a valid one).
+double doubleAbove(const long double& value)
+{
+    const double rounded = static_cast<double>(value);
+    return rounded < value ? nextUp(rounded) : rounded;
+}
+
+double doubleBelow(const long double& value)
+{
+    const double rounded = static_cast<double>(value);
+    return rounded > value ? nextDown(rounded) : rounded;
+}
+
+// A boundary of the path weights a at which a decision holds, found from an
+// estimate q of where it changes: a double a step of a double beyond q, far
+// more than the few long-double steps by which q can miss, checked by the very
+// comparison of the search. Where the check fails, an empty range results.
+
+/// The lowest end: holds must be non-decreasing in a.
+template <typename Holds>
+double lowerEnd(const long double& q, Holds holds)
+{
+    const double a = nextUp(doubleAbove(q));
+    return holds(static_cast<long double>(a)) ? a : infinity;
+}
+
+/// The highest end: holds must be non-increasing in a.
+template <typename Holds>
+double upperEnd(const long double& q, Holds holds)
+{
+    const double a = nextDown(doubleBelow(q));
+    return holds(static_cast<long double>(a)) ? a : -infinity;
+}
+
+} // namespace
+
+PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
+    : tables(tables), pieceLimit(pieceBudget / searches)
+{
+    // A small scale needs no more than all its sets.
+    const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : memberBudget;
+    memberLimit = std::min(memberBudget / searches, allSets);
+    members.reserve(memberLimit);
+}
+
+long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
+{
+    const NoteSet all = tables.count == 64 ? ~NoteSet(0) : (NoteSet(1) << tables.count) - 1;
+    Member scratch[ScaleTables::maxNotes];
+    const SetRecord record = recordOf(all, scratch);
+    return visit(note, note, all, record, 1, cancelationRequest).logValue;
+}
+
+// One node of the recursion of Scale::traversePath: target, member number
+// rank of the set, is reached over the notes of the set with the given path weight.
+PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const NoteSet& notes,
+                                    const SetRecord& record, const long double& pathWeight,
+                                    std::atomic_bool& cancelationRequest)
+{
+    if (cancelationRequest)
+        return {0, 0, 0};
+    const std::uint32_t node = record.firstNode == SlotTable::none ? SlotTable::none : record.firstNode + rank;
+    Piece found;
+    if (node != SlotTable::none && find(node, pathWeight, found))
+        return found;
+
+    const long double cutoff = tables.cutoff;
+    const long double* logRow = &tables.logSize[target * tables.count];
+    const long double direct = logRow[0];
+    const NoteSet rest = notes & ~(NoteSet(1) << target);
+    Member restScratch[ScaleTables::maxNotes];
+    SetRecord restRecord{nullptr, SlotTable::none};
+
+    Piece piece{0, infinity, 0};
+    int i = 0;
+    for (NoteSet left = notes; left; left &= left - 1, ++i) {
+        const int m = ScaleTables::lowestNote(left);
+        const Member& member = record.members[i];
+        const long double share = member.share;
+        long double logEstimate = direct;
+        if (m != 0 && m != target) {
+            const long double reach = pathWeight * share;
+            if (cutoff < reach || std::isnan(reach)) {
+                if (!restRecord.members)
+                    restRecord = recordOf(rest, restScratch);
+                const Piece below = visit(m, i < rank ? i : i - 1, rest, restRecord, clampPositive(reach),
+                                          cancelationRequest);
+                logEstimate = below.logValue + logRow[m];
+                // Stay followed, and keep the weight passed down inside the range below.
+                piece.lowest = std::max(piece.lowest, member.followedFrom);
+                const long double lowestBelow = below.lowest;
+                if (lowestBelow > LDBL_MIN) {
+                    piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
+                                                return clampPositive(a * share) >= lowestBelow;
+                                            }));
+                }
+                const long double highestBelow = below.highest;
+                if (below.highest < infinity) {
+                    piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
+                                                 return clampPositive(a * share) <= highestBelow;
+                                             }));
+                }
+            } else {
+                // Stay cut.
+                piece.highest = std::min(piece.highest, member.cutUpTo);
+            }
+        }
+        piece.logValue += share * logEstimate;
+    }
+    if (node != SlotTable::none && !cancelationRequest)
+        remember(node, piece);
+    return piece;
+}
+
+PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch)
+{
+    const std::uint32_t slot = setSlots.find(notes);
+    if (slot != SlotTable::none)
+        return records[slot];
+    const std::size_t size = static_cast<std::size_t>(__builtin_popcountll(notes));
+    if (members.size() + size > memberLimit) {
+        // Over budget: the members serve this visit only.
+        computeMembers(notes, scratch);
+        return {scratch, SlotTable::none};
+    }
+    const std::size_t first = members.size();
+    members.resize(first + size); // within the reserve: earlier members stay put
+    computeMembers(notes, &members[first]);
+    const SetRecord record{&members[first], static_cast<std::uint32_t>(known.size())};
+    known.resize(known.size() + size);
+    setSlots.insert(notes);
+    records.push_back(record);
+    return record;
+}
+
+void PathSearch::computeMembers(const NoteSet& notes, Member* members) const
+{
+    long double shares[ScaleTables::maxNotes];
+    tables.computeShares(notes, shares);
+    const long double cutoff = tables.cutoff;
+    // A cutoff of 0 is first exceeded by the smallest subnormal.
+    const long double threshold = std::max(cutoff, std::numeric_limits<long double>::denorm_min());
+    const int size = __builtin_popcountll(notes);
+    for (int i = 0; i < size; ++i) {
+        const long double share = shares[i];
+        members[i] = {share, 1 / share,
+                      lowerEnd(threshold / share, [&](const long double& a) { return cutoff < a * share; }),
+                      upperEnd(cutoff / share, [&](const long double& a) { return !(cutoff < a * share); })};
+    }
+}
+
+// The number of ranges whose lower end is at or below weight.
+std::size_t PathSearch::findStart(const std::vector<double>& lowest, const double& weight) const
+{
+    // Without branches on the data: a node's lower ends are searched often and
+    // in no predictable pattern.
+    std::size_t size = lowest.size();
+    if (size == 0)
+        return 0;
+    const double* base = lowest.data();
+    while (size > 1) {
+        const std::size_t half = size / 2;
+        base = base[half] <= weight ? base + half : base;
+        size -= half;
+    }
+    return static_cast<std::size_t>(base - lowest.data()) + (*base <= weight ? 1 : 0);
+}
+
+bool PathSearch::find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const
+{
+    // Only the last range starting at or below the weight can hold it. The
+    // weight rounded outwards to doubles compares with the doubles of the
+    // ranges as the weight itself does.
+    const Known& ranges = known[node];
+    const std::size_t next = findStart(ranges.lowest, doubleBelow(pathWeight));
+    if (next == 0 || !(doubleAbove(pathWeight) <= ranges.pieces[next - 1].highest))
+        return false;
+    piece = ranges.pieces[next - 1];
+    return true;
+}
+
+void PathSearch::remember(const std::uint32_t& node, Piece piece)
+{
+    if (pieceCount >= pieceLimit || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
+        return;
+    Known& ranges = known[node];
+    // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
+    std::size_t first = findStart(ranges.lowest, piece.lowest);
+    if (first > 0 && ranges.pieces[first - 1].highest >= piece.lowest)
+        --first;
+    std::size_t last = first;
+    while (last < ranges.pieces.size() && ranges.pieces[last].lowest <= piece.highest) {
+        piece.lowest = std::min(piece.lowest, ranges.pieces[last].lowest);
+        piece.highest = std::max(piece.highest, ranges.pieces[last].highest);
+        ++last;
+    }
+    pieceCount -= last - first;
+    ranges.lowest.erase(ranges.lowest.begin() + first, ranges.lowest.begin() + last);
+    ranges.pieces.erase(ranges.pieces.begin() + first, ranges.pieces.begin() + last);
+    ranges.lowest.insert(ranges.lowest.begin() + first, piece.lowest);
+    ranges.pieces.insert(ranges.pieces.begin() + first, piece);
+    ++pieceCount;
+}
