@@ -38,8 +38,20 @@ find_window() {
         kill -0 "$pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "quendary exited before showing '$1'"; }
         sleep 0.2
     done
+    xwininfo -root -tree | grep -F '"' >&2
     kill "$pid"
     fail "no window titled '$1' appeared"
+}
+
+# Gives the keyboard focus to a window once it is mapped: a window may carry its
+# title before it can take the focus.
+focus_window() {
+    for _ in $(seq 1 150); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && break
+        sleep 0.2
+    done
+    xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+    sleep 0.5
 }
 
 # Closes the window as a window manager would and expects the program to quit with status 0.
@@ -85,12 +97,11 @@ echo "quendary closed cleanly"
 "$quendary" "$library/7edo.qdy" >"$work/out.log" 2>&1 &
 pid=$!
 window=$(find_window "7edo - Quendary")
-xdotool windowfocus --sync "$window"
-sleep 0.5
+focus_window "$window"
 xdotool key ctrl+s
 dialog=$(find_window "Save File")
 echo "dialog $dialog"
-xdotool windowfocus --sync "$dialog"
+focus_window "$dialog"
 xdotool type --delay 20 "$work/my copy"
 xdotool key Return
 window=$(find_window "my copy - Quendary")
