@@ -19,6 +19,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QKeyEvent;
 class ScaleSpaceDelegate;
 class dbCurrnet;
 
@@ -63,6 +64,8 @@ public:
     /// Shows the other display mode (Decimal or Cents), or the other interval mode (Size or Weight).
     void swapDisplayMode();
     void swapIntervalMode();
+    /// The tooltip of a table cell: the interval's notes, its size as a ratio and in cents, and its weight.
+    QString makeTooltipText(const QModelIndex& index) const;
 
 signals:
     void currentUrlChanged(QUrl newUrl);
@@ -122,7 +125,19 @@ private:
     void clearNoteSelection();
 
     /// Makes the scale space stored in an opened file the current one; the caller keeps the file.
-    void changeDatabase(const QString& name, const std::unique_ptr<dbCurrnet>& database, const bool& adjustRange);
+    /// False, with nothing changed, when there is no file or it holds no usable scale space.
+    bool changeDatabase(const QString& name, const std::unique_ptr<dbCurrnet>& database, const bool& adjustRange);
+    /// Sets the range spin box and makes sure the model and the note selection follow its (clamped) value.
+    void setShownRange(const int& range);
+    /// "Delete" in the header menus is offered only while the space has more than one note.
+    void updateDeleteActions();
+
+    /// The table's own keys: clipboard, clearing a cell and jumps by a repetition.
+    bool handleTableKey(const QKeyEvent& key);
+    /// The shortcuts that act wherever the focus is inside the window.
+    bool handleWindowKey(const QKeyEvent& key);
+    /// Moves the table's cell by whole repetitions, if the target lies inside the table.
+    void jumpRepetition(const int& rowSteps, const int& columnSteps);
 
     Ui::MainWindow* ui;
     std::atomic_bool cancelRequested;

@@ -1,7 +1,223 @@
 // Keyboard shortcuts, clipboard and tooltips, seen through the application-wide event filter.
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "numberformat.h"
+#include "scalespacedelegate.h"
+#include "tuningtext.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+/// The range keys never ask for more notes than the range spin box offers.
+constexpr int maximumRange = 1024;
+
+bool isArrow(const int& key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+}
+
+/// A cell value as the clipboard carries it: scientific, 21 digits after the point.
+QString clipboardText(const long double& value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::scientific << std::setprecision(21) << value;
+    return QString::fromStdString(out.str());
+}
+
+} // namespace
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Keys typed into other windows, such as a file dialog or a header menu, are theirs.
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != this)
+            break;
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (watched == ui->scaleSpaceTable) {
+            // Without a current cell the table handles its keys itself.
+            if (!ui->scaleSpaceTable->currentIndex().isValid())
+                break;
+            if (handleTableKey(key))
+                return true;
+        }
+        if (handleWindowKey(key))
+            return true;
+        break;
+    }
+    case QEvent::ToolTip:
+        if (watched == ui->scaleSpaceTable->viewport()) {
+            const auto& help = static_cast<const QHelpEvent&>(*event);
+            const QModelIndex cell = ui->scaleSpaceTable->indexAt(help.pos());
+            if (cell.isValid())
+                QToolTip::showText(help.globalPos(), makeTooltipText(cell), ui->scaleSpaceTable, QRect(), -1);
+            return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        // Going to the output box lets go of the table's frame; the current index stays.
+        if (watched == ui->temperamentBox) {
+            if (const ScaleSpaceDelegate* delegate = tableDelegate())
+                delegate->setLastSelectedIndex(std::nullopt);
+            ui->scaleSpaceTable->selectionModel()->clearSelection();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::handleTableKey(const QKeyEvent& key)
+{
+    const QModelIndex cur = ui->scaleSpaceTable->currentIndex();
+    const bool shift = key.modifiers() == Qt::ShiftModifier;
+
+    if (key.matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(clipboardText(model->currentValue(cur.row(), cur.column())));
+        return true;
+    }
+    if (key.matches(QKeySequence::Paste)) {
+        model->setData(cur, QGuiApplication::clipboard()->text(), Qt::EditRole);
+        return true;
+    }
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        model->setData(cur, model->defaultText(), Qt::EditRole);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!shift)
+            return false;
+        jumpRepetition(key.key() == Qt::Key_Up ? -1 : key.key() == Qt::Key_Down ? 1 : 0,
+                       key.key() == Qt::Key_Left ? -1 : key.key() == Qt::Key_Right ? 1 : 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::jumpRepetition(const int& rowSteps, const int& columnSteps)
+{
+    const QModelIndex cur = ui->scaleSpaceTable->currentIndex();
+    const int n = scaleSpace.noteCount();
+    const int row = cur.row() + rowSteps * n;
+    const int column = cur.column() + columnSteps * n;
+    const int range = model->getRange();
+    if (row < 0 || column < 0 || row >= range || column >= range)
+        return;
+    const ScaleSpaceDelegate* delegate = tableDelegate();
+    if (!delegate || !delegate->getLastSelectedIndex())
+        return;
+    postModelResetSelect(model->index(row, column), cur);
+}
+
+bool MainWindow::handleWindowKey(const QKeyEvent& key)
+{
+    const int k = key.key();
+    const bool ctrl = key.modifiers() == Qt::ControlModifier;
+    const bool shift = key.modifiers() == Qt::ShiftModifier;
+    const int n = scaleSpace.noteCount();
+    const int range = model->getRange();
+    QSpinBox* rangeBox = ui->rangeSpinBox;
+    const ScaleSpaceDelegate* delegate = tableDelegate();
+    const bool remembered = delegate && delegate->getLastSelectedIndex().has_value();
+
+    if (k == Qt::Key_Tab) {
+        handleChangeDisplay(model->getDisplayMode() == ScaleSpaceModel::Decimal ? ScaleSpaceModel::Cents
+                                                                                : ScaleSpaceModel::Decimal);
+        return true;
+    }
+    if (k == Qt::Key_Space) {
+        handleChangeSizeWeight(model->getIntervalMode() == ScaleSpaceModel::Size ? ScaleSpaceModel::Weight
+                                                                                 : ScaleSpaceModel::Size);
+        return true;
+    }
+    if (key.matches(QKeySequence::Save)) {
+        handleSaveSubScaleSpace();
+        return true;
+    }
+    if (key.matches(QKeySequence::SaveAs)) {
+        handleSaveSubScaleSpaceAs();
+        return true;
+    }
+    if (ctrl) {
+        switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ui->makeButton->click();
+            return true;
+        case Qt::Key_Delete:
+            ui->cancelButton->click();
+            return true;
+        case Qt::Key_Backspace:
+            ui->clearButton->click();
+            return true;
+        case Qt::Key_Up:
+            ui->cutoffDial->setValue(ui->cutoffDial->value() + 1);
+            return true;
+        case Qt::Key_Down:
+            ui->cutoffDial->setValue(ui->cutoffDial->value() - 1);
+            return true;
+        case Qt::Key_Left:
+            ui->attenuationSlider->setValue(ui->attenuationSlider->value() - 1);
+            return true;
+        case Qt::Key_Right:
+            ui->attenuationSlider->setValue(ui->attenuationSlider->value() + 1);
+            return true;
+        case Qt::Key_Plus:
+            rangeBox->setValue(rangeBox->value() + 1);
+            return true;
+        case Qt::Key_Minus:
+            rangeBox->setValue(rangeBox->value() - 1);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (k == Qt::Key_Equal) {
+        rangeBox->setValue(rangeBox->value() + 1);
+        return true;
+    }
+    if (k == Qt::Key_Plus && shift) {
+        if (maximumRange - n >= range)
+            rangeBox->setValue(rangeBox->value() + n);
+        return true;
+    }
+    if ((k == Qt::Key_Minus && shift) || k == Qt::Key_Underscore) {
+        if (range > n + 1)
+            rangeBox->setValue(rangeBox->value() - n);
+        return true;
+    }
+    if (k == Qt::Key_Escape && (remembered || ui->scaleSpaceTable->selectionModel()->hasSelection())) {
+        resetSelection();
+        return true;
+    }
+    // Arrows move nothing until the table has a cell to come back to.
+    return !remembered && isArrow(k);
+}
+
+QString MainWindow::makeTooltipText(const QModelIndex& index) const
+{
+    const Interval interval = model->interval(index.row(), index.column());
+    return QStringLiteral("Interval: [%1, %2]").arg(index.row() + 1).arg(index.column() + 1)
+           + QStringLiteral("\nSize (d): ") + ldtqs(interval.size, 15, false)
+           + QStringLiteral("\nSize (c): ") + ldtqs(ratioToCents(interval.size), 15, true)
+           + QStringLiteral("\nWeight: ") + ldtqs(interval.weight, 15, true);
 }

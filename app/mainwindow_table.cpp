@@ -31,6 +31,8 @@ void MainWindow::initialiseTable()
     }
     for (CustomHeaderView* header : {horizontal, vertical}) {
         connect(header, &CustomHeaderView::leftClicked, this, &MainWindow::handleHeaderLeftClicked);
+        connect(header, &CustomHeaderView::addNote, this, &MainWindow::handleAddNote);
+        connect(header, &CustomHeaderView::deleteNote, this, &MainWindow::handleDeleteNote);
         connect(header, &CustomHeaderView::fillSelection, this, &MainWindow::handleFillSelection);
         connect(header, &CustomHeaderView::clearSelection, this, &MainWindow::clearNoteSelection);
     }

@@ -3,6 +3,7 @@
 # argument and a fresh configuration folder, checks that the built-in scale
 # spaces were written and that the window shows the file's scale space, then
 # closes the window and expects the program to quit by itself with status 0.
+# A second start on a built-in saves it under a new name with the keyboard alone.
 # Usage: run_quendary.sh <quendary> <x11close>   (run inside xvfb-run -a)
 set -eu
 quendary=$1
@@ -28,18 +29,52 @@ INSERT INTO matrix VALUES
  (4,0,'1.2');
 SQL
 
+# Prints the id of the window whose title starts with $1 once it appears (Qt may append
+# the application's name to a dialog's title); fails if the program ends first.
+find_window() {
+    for _ in $(seq 1 150); do
+        found=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{print $1}' | head -n 1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        kill -0 "$pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "quendary exited before showing '$1'"; }
+        sleep 0.2
+    done
+    xwininfo -root -tree | grep -F '"' >&2
+    kill "$pid"
+    fail "no window titled '$1' appeared"
+}
+
+# Gives the keyboard focus to a window once it is mapped: a window may carry its
+# title before it can take the focus.
+focus_window() {
+    for _ in $(seq 1 150); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && break
+        sleep 0.2
+    done
+    xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+    sleep 0.5
+}
+
+# Closes the window as a window manager would and expects the program to quit with status 0.
+close_and_wait() {
+    "$x11close" "$1" || fail "could not send the close request"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        fail "quendary did not quit after its window was closed"
+    fi
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || { cat "$work/out.log" >&2; fail "quendary exited with status $status"; }
+}
+
 "$quendary" "$work/pentatonic.qdy" >"$work/out.log" 2>&1 &
 pid=$!
 
 title="pentatonic - Quendary"
-window=""
-for _ in $(seq 1 150); do
-    window=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "quendary exited before showing its window"; }
-    sleep 0.2
-done
-[ -n "$window" ] || { kill "$pid"; fail "no window titled '$title' appeared"; }
+window=$(find_window "$title")
 echo "window $window: $(xprop -id "$window" WM_NAME)"
 xprop -id "$window" WM_CLASS | grep -q quendary || fail "window class is not quendary"
 # Two thirds of the 1920 x 1080 screen the test starts Xvfb with.
@@ -54,16 +89,26 @@ rows=$(sqlite3 "$library/12edo.qdy" 'SELECT count(*) FROM matrix')
 [ "$rows" = 78 ] || fail "12edo.qdy holds $rows values, expected 78"
 [ ! -e "$XDG_CONFIG_HOME/Quendary/Quendary" ] || fail "application folder nested twice"
 
-"$x11close" "$window" || fail "could not send the close request"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "quendary did not quit after its window was closed"
-fi
-status=0
-wait "$pid" || status=$?
-[ "$status" = 0 ] || { cat "$work/out.log" >&2; fail "quendary exited with status $status"; }
+close_and_wait "$window"
 echo "quendary closed cleanly"
+
+# A built-in from the scale-space folder cannot be saved over: its Save key asks for a
+# file instead. The name is typed into the dialog, space and all, without an extension.
+"$quendary" "$library/7edo.qdy" >"$work/out.log" 2>&1 &
+pid=$!
+window=$(find_window "7edo - Quendary")
+focus_window "$window"
+xdotool key ctrl+s
+dialog=$(find_window "Save File")
+echo "dialog $dialog"
+focus_window "$dialog"
+xdotool type --delay 20 "$work/my copy"
+xdotool key Return
+window=$(find_window "my copy - Quendary")
+[ -f "$work/my copy.qdy" ] || fail "Save As did not write '$work/my copy.qdy'"
+rows=$(sqlite3 "$work/my copy.qdy" 'SELECT count(*) FROM matrix')
+[ "$rows" = 28 ] || fail "the saved 7-note space holds $rows values, expected 28"
+octave=$(sqlite3 "$work/my copy.qdy" 'SELECT value FROM matrix WHERE row_id = 0 AND col_id = 6')
+case "$octave" in 2.0000*) ;; *) fail "the saved repetition interval is $octave, expected 2" ;; esac
+echo "saved by key as 'my copy.qdy'"
+close_and_wait "$window"

@@ -7,55 +7,25 @@
 #include "numberformat.h"
 #include "palette.h"
 #include "scalespacemodel.h"
-#include "storagetesthelpers.h"
+#include "windowtesthelpers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace windowtest;
+
 namespace {
 
 const QString libraryFile = dbUtils::databaseDirectory + QStringLiteral("/12edo.qdy");
-
-/// Puts a file at path that cannot serve as a scale space: "missing" leaves none,
-/// "garbage" is no database, "empty" holds no values, "unreadable" has a value that is
-/// no number and "shape" has rows that do not form a triangle.
-bool makeBadFile(const QString& kind, const QString& path)
-{
-    QFile::remove(path);
-    if (kind == QLatin1String("missing"))
-        return true;
-    if (kind == QLatin1String("garbage"))
-        return writeFile(path, QByteArray(4096, 'x'));
-    if (kind == QLatin1String("empty"))
-        return makeMatrixFile(path, {});
-    if (kind == QLatin1String("unreadable"))
-        return makeMatrixFile(path, {"0, 0, '1.5'", "0, 1, 'two'", "1, 0, '1.25'"});
-    if (kind == QLatin1String("shape"))
-        return makeMatrixFile(path, {"0, 0, '1.5'", "1, 0, '1.25'", "1, 1, '1.5'"});
-    return false;
-}
-
-/// A triangular pattern of n equal steps spanning an octave.
-std::vector<std::vector<long double>> equalPattern(int n)
-{
-    std::vector<std::vector<long double>> pattern(n);
-    for (int row = 0; row < n; ++row)
-        for (int k = 1; k <= n - row; ++k)
-            pattern[row].push_back(std::pow(2.0L, k / static_cast<long double>(n)));
-    return pattern;
-}
-
-ScaleSpaceModel* modelOf(const MainWindow& window)
-{
-    return qobject_cast<ScaleSpaceModel*>(window.findChild<QTableView*>("scaleSpaceTable")->model());
-}
 
 /// Whether the window shows the built-in 12edo space: 13 x 13 cells, 16/15 and the octave in row 0.
 bool showsTwelveEdo(const MainWindow& window)
@@ -166,6 +136,7 @@ private slots:
     void unusableArgumentChangesNothing_data()
     {
         addBadFileRows();
+        QTest::newRow("no scale-space table") << "other";
         QTest::newRow("missing folder") << "folder";
     }
 
@@ -176,6 +147,7 @@ private slots:
         const QString path = dir.filePath(kind == "folder" ? QStringLiteral("nowhere/bad.qdy") : QStringLiteral("bad.qdy"));
         if (kind != "folder")
             QVERIFY(makeBadFile(kind, path));
+        const QByteArray before = fileBytes(path);
 
         MainWindow window;
         window.show();
@@ -184,8 +156,13 @@ private slots:
         QSignalSpy urlChanged(&window, &MainWindow::currentUrlChanged);
 
         window.changeScaleSpace(path);
-        QCOMPARE(urlChanged.count(), 1); // the location follows the argument even when it cannot be read
+        // The window stays on its space, and Save keeps its target: a refused file is never overwritten.
+        QCOMPARE(urlChanged.count(), 0);
         QVERIFY(showsTwelveEdo(window));
+        QVERIFY(!window.findChild<QPushButton*>("saveButton")->isEnabled());
+        QCOMPARE(window.findChild<QComboBox*>("scaleSpaceCombo")->currentText(), QStringLiteral("12edo"));
+        QCOMPARE(QFileInfo::exists(path), kind != "missing" && kind != "folder"); // nothing is created
+        QCOMPARE(fileBytes(path), before);
         QCOMPARE(window.findChild<QPlainTextEdit*>("selectionBox")->toPlainText(), QStringLiteral("Selection: 5"));
     }
 
