@@ -2,7 +2,7 @@
 # fresh Debian 12 machine as root: missing packages are installed first.
 
 PACKAGES := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev \
-            xvfb xauth x11-utils xdotool sqlite3 locales libx11-dev
+            xvfb xauth x11-utils xdotool xclip sqlite3 locales libx11-dev
 BENCH_PACKAGES := libbenchmark-dev
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

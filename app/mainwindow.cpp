@@ -66,6 +66,9 @@ MainWindow::~MainWindow()
 {
     cancelRequested.store(true);
     tuningFuture.waitForFinished();
+    // Hiding closes an open cell editor, which hands its text to the model; that must
+    // happen while the scale space behind the model still exists.
+    hide();
     delete ui;
 }
 

@@ -140,13 +140,11 @@ bool MainWindow::handleWindowKey(const QKeyEvent& key)
     const bool remembered = delegate && delegate->getLastSelectedIndex().has_value();
 
     if (k == Qt::Key_Tab) {
-        handleChangeDisplay(model->getDisplayMode() == ScaleSpaceModel::Decimal ? ScaleSpaceModel::Cents
-                                                                                : ScaleSpaceModel::Decimal);
+        swapDisplayMode();
         return true;
     }
     if (k == Qt::Key_Space) {
-        handleChangeSizeWeight(model->getIntervalMode() == ScaleSpaceModel::Size ? ScaleSpaceModel::Weight
-                                                                                 : ScaleSpaceModel::Size);
+        swapIntervalMode();
         return true;
     }
     if (key.matches(QKeySequence::Save)) {

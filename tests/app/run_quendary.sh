@@ -3,11 +3,13 @@
 # argument and a fresh configuration folder, checks that the built-in scale
 # spaces were written and that the window shows the file's scale space, then
 # closes the window and expects the program to quit by itself with status 0.
+# Make, pressed by key, must show in the output box what quendary-tune prints.
 # A second start on a built-in saves it under a new name with the keyboard alone.
-# Usage: run_quendary.sh <quendary> <x11close>   (run inside xvfb-run -a)
+# Usage: run_quendary.sh <quendary> <x11close> <quendary-tune>   (run inside xvfb-run -a)
 set -eu
 quendary=$1
 x11close=$2
+tune=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -88,6 +90,22 @@ done
 rows=$(sqlite3 "$library/12edo.qdy" 'SELECT count(*) FROM matrix')
 [ "$rows" = 78 ] || fail "12edo.qdy holds $rows values, expected 78"
 [ ! -e "$XDG_CONFIG_HOME/Quendary/Quendary" ] || fail "application folder nested twice"
+
+# Make by key, then copy the output box through the clipboard: a click into the box
+# (the lower part of the window's right-hand column) gives it the focus.
+focus_window "$window"
+xdotool key ctrl+Return
+expected=$("$tune" "$work/pentatonic.qdy")
+eval "$(xdotool getwindowgeometry --shell "$window")"
+for _ in $(seq 1 50); do
+    sleep 0.2
+    xdotool mousemove --window "$window" $((WIDTH - 55)) $((HEIGHT - 120)) click 1
+    xdotool key ctrl+a ctrl+c
+    shown=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$shown" = "$expected" ] && break
+done
+[ "$shown" = "$expected" ] || { printf 'shown:\n%s\nexpected:\n%s\n' "$shown" "$expected" >&2; fail "the output box differs from quendary-tune"; }
+echo "Make by key shows the tuning quendary-tune prints"
 
 close_and_wait "$window"
 echo "quendary closed cleanly"

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolTip>
@@ -285,6 +286,17 @@ private slots:
         precision->setFocus();
         QTest::keyClick(precision, Qt::Key_Tab);
         QVERIFY(precision->hasFocus());
+        QCOMPARE(model()->getDisplayMode(), ScaleSpaceModel::Cents);
+        QVERIFY(child<QRadioButton>(*window, "centsRadioButton")->isChecked());
+        QTest::keyClick(precision, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(model()->getDisplayMode(), ScaleSpaceModel::Decimal);
+        QVERIFY(child<QRadioButton>(*window, "ratioRadioButton")->isChecked());
+
+        QTest::keyClick(precision, Qt::Key_Space);
+        QCOMPARE(model()->getIntervalMode(), ScaleSpaceModel::Weight);
+        QVERIFY(child<QRadioButton>(*window, "weightRadioButton")->isChecked());
+        QTest::keyClick(precision, Qt::Key_Space);
+        QCOMPARE(model()->getIntervalMode(), ScaleSpaceModel::Size);
 
         // In a cell editor, a space cannot be typed and "=" raises the range.
         QVERIFY(focusCell(*window, 0, 2));

@@ -10,6 +10,7 @@
 #include "scalespacemodel.h"
 #include "windowgeometry.h"
 
+#include <QApplication>
 #include <QDial>
 #include <QLabel>
 #include <QLayout>
@@ -252,6 +253,20 @@ private slots:
         QVERIFY(window->menuBar()->actions().isEmpty());
         QCOMPARE(window->statusBar()->objectName(), QStringLiteral("statusbar"));
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    }
+
+    void destroyingWithAnOpenEditor()
+    {
+        // Destroying a shown window closes the table's editor, which hands its text to the
+        // model: the scale space behind it must still be there.
+        QTableView* view = table();
+        view->setCurrentIndex(model()->index(0, 7));
+        view->edit(model()->index(0, 7));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != view);
+        QTest::keyClicks(editor, QStringLiteral("3/2"));
+        window.reset();
+        QVERIFY(!window);
     }
 
     void selectionBoxTakesNoInput()
