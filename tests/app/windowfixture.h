@@ -1,11 +1,8 @@
 #ifndef WINDOWFIXTURE_H
 #define WINDOWFIXTURE_H
 
-#include "dbmanager.h"
-#include "globals.h"
 #include "headermenu.h"
-#include "mainwindow.h"
-#include "scalespacemodel.h"
+#include "windowtesthelpers.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -20,27 +17,22 @@ struct WindowFixture
     std::unique_ptr<MainWindow> window;
 
     /// Names the application and writes the built-in scale spaces, as start-up does.
-    static void initialiseLibrary()
-    {
-        QCoreApplication::setApplicationName(globals::appName);
-        dbManager::initialise();
-    }
+    static void initialiseLibrary() { windowtest::startApplication(); }
 
     [[nodiscard]] bool openWindow()
     {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        window = windowtest::showWindow();
+        return window != nullptr;
     }
 
     template <typename T = QWidget>
     T* widget(const char* name) const
     {
-        return window->findChild<T*>(QString::fromLatin1(name));
+        return windowtest::child<T>(*window, name);
     }
 
-    QTableView* table() const { return widget<QTableView>("scaleSpaceTable"); }
-    ScaleSpaceModel* model() const { return qobject_cast<ScaleSpaceModel*>(table()->model()); }
+    QTableView* table() const { return windowtest::tableOf(*window); }
+    ScaleSpaceModel* model() const { return windowtest::modelOf(*window); }
 
     /// Clicks the column headers of the notes, which toggles them in the note selection.
     void clickNotes(const QList<int>& notes) const
