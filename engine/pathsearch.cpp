@@ -92,17 +92,16 @@ long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationR
 }
 
 // One node of the recursion of Scale::traversePath: target, member number
-// rank of the set, is reached over the notes of the set with the given path weight.
+// rank of the set, is reached over the notes of the set with the given path
+// weight. The decisions come first; then every followed note's node is looked
+// up side by side, so that their memory is fetched at once rather than one
+// miss after another; only the nodes not yet known are searched.
 PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const NoteSet& notes,
                                     const SetRecord& record, const long double& pathWeight,
                                     std::atomic_bool& cancelationRequest)
 {
     if (cancelationRequest)
         return {0, 0, 0};
-    const std::uint32_t node = record.firstNode == SlotTable::none ? SlotTable::none : record.firstNode + rank;
-    Piece found;
-    if (node != SlotTable::none && find(node, pathWeight, found))
-        return found;
 
     const long double cutoff = tables.cutoff;
     const long double* logRow = &tables.logSize[target * tables.count];
@@ -111,44 +110,67 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     Member restScratch[ScaleTables::maxNotes];
     SetRecord restRecord{nullptr, SlotTable::none};
 
-    Piece piece{0, infinity, 0};
+    Child children[ScaleTables::maxNotes];
+    int followed = 0;
     int i = 0;
+    for (NoteSet left = notes; left; left &= left - 1, ++i) {
+        const int m = ScaleTables::lowestNote(left);
+        if (m == 0 || m == target)
+            continue;
+        const long double reach = pathWeight * record.members[i].share;
+        if (cutoff < reach || std::isnan(reach)) {
+            if (!restRecord.members)
+                restRecord = recordOf(rest, restScratch);
+            const int restRank = i < rank ? i : i - 1;
+            Child& child = children[followed++];
+            child.member = i;
+            child.note = m;
+            child.rank = restRank;
+            child.weight = clampPositive(reach);
+            child.node = restRecord.firstNode == SlotTable::none ? SlotTable::none : restRecord.firstNode + restRank;
+        }
+    }
+    findAll(children, followed);
+    for (int j = 0; j < followed; ++j) {
+        Child& child = children[j];
+        if (child.found)
+            continue;
+        child.piece = visit(child.note, child.rank, rest, restRecord, child.weight, cancelationRequest);
+        if (child.node != SlotTable::none && !cancelationRequest)
+            remember(child.node, child.piece);
+    }
+
+    Piece piece{0, infinity, 0};
+    int next = 0;
+    i = 0;
     for (NoteSet left = notes; left; left &= left - 1, ++i) {
         const int m = ScaleTables::lowestNote(left);
         const Member& member = record.members[i];
         const long double share = member.share;
         long double logEstimate = direct;
-        if (m != 0 && m != target) {
-            const long double reach = pathWeight * share;
-            if (cutoff < reach || std::isnan(reach)) {
-                if (!restRecord.members)
-                    restRecord = recordOf(rest, restScratch);
-                const Piece below = visit(m, i < rank ? i : i - 1, rest, restRecord, clampPositive(reach),
-                                          cancelationRequest);
-                logEstimate = below.logValue + logRow[m];
-                // Stay followed, and keep the weight passed down inside the range below.
-                piece.lowest = std::max(piece.lowest, member.followedFrom);
-                const long double lowestBelow = below.lowest;
-                if (lowestBelow > LDBL_MIN) {
-                    piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
-                                                return clampPositive(a * share) >= lowestBelow;
-                                            }));
-                }
-                const long double highestBelow = below.highest;
-                if (below.highest < infinity) {
-                    piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
-                                                 return clampPositive(a * share) <= highestBelow;
-                                             }));
-                }
-            } else {
-                // Stay cut.
-                piece.highest = std::min(piece.highest, member.cutUpTo);
+        if (next < followed && children[next].member == i) {
+            const Piece& below = children[next++].piece;
+            logEstimate = below.logValue + logRow[m];
+            // Stay followed, and keep the weight passed down inside the range below.
+            piece.lowest = std::max(piece.lowest, member.followedFrom);
+            const long double lowestBelow = below.lowest;
+            if (lowestBelow > LDBL_MIN) {
+                piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
+                                            return clampPositive(a * share) >= lowestBelow;
+                                        }));
             }
+            const long double highestBelow = below.highest;
+            if (below.highest < infinity) {
+                piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
+                                             return clampPositive(a * share) <= highestBelow;
+                                         }));
+            }
+        } else if (m != 0 && m != target) {
+            // Stay cut.
+            piece.highest = std::min(piece.highest, member.cutUpTo);
         }
         piece.logValue += share * logEstimate;
     }
-    if (node != SlotTable::none && !cancelationRequest)
-        remember(node, piece);
     return piece;
 }
 
@@ -206,17 +228,67 @@ std::size_t PathSearch::findStart(const std::vector<double>& lowest, const doubl
     return static_cast<std::size_t>(base - lowest.data()) + (*base <= weight ? 1 : 0);
 }
 
-bool PathSearch::find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const
+// The binary searches of all children advance a step at a time together.
+// Only the last range starting at or below a weight can hold it. The weight
+// rounded outwards to doubles compares with the doubles of the ranges as the
+// weight itself does.
+void PathSearch::findAll(Child* children, const int& count) const
 {
-    // Only the last range starting at or below the weight can hold it. The
-    // weight rounded outwards to doubles compares with the doubles of the
-    // ranges as the weight itself does.
-    const Known& ranges = known[node];
-    const std::size_t next = findStart(ranges.lowest, doubleBelow(pathWeight));
-    if (next == 0 || !(doubleAbove(pathWeight) <= ranges.pieces[next - 1].highest))
-        return false;
-    piece = ranges.pieces[next - 1];
-    return true;
+    const double* base[ScaleTables::maxNotes];
+    std::size_t size[ScaleTables::maxNotes];
+    double weight[ScaleTables::maxNotes];
+    for (int j = 0; j < count; ++j) {
+        children[j].found = false;
+        if (children[j].node != SlotTable::none)
+            __builtin_prefetch(&known[children[j].node]);
+    }
+    bool searching = false;
+    for (int j = 0; j < count; ++j) {
+        size[j] = 0;
+        if (children[j].node == SlotTable::none)
+            continue;
+        const std::vector<double>& lowest = known[children[j].node].lowest;
+        base[j] = lowest.data();
+        size[j] = lowest.size();
+        weight[j] = doubleBelow(children[j].weight);
+        if (size[j] > 1) {
+            __builtin_prefetch(base[j] + size[j] / 2);
+            searching = true;
+        }
+    }
+    while (searching) {
+        searching = false;
+        for (int j = 0; j < count; ++j) {
+            if (size[j] <= 1)
+                continue;
+            const std::size_t half = size[j] / 2;
+            base[j] = base[j][half] <= weight[j] ? base[j] + half : base[j];
+            size[j] -= half;
+            if (size[j] > 1) {
+                __builtin_prefetch(base[j] + size[j] / 2);
+                searching = true;
+            }
+        }
+    }
+    std::size_t after[ScaleTables::maxNotes];
+    for (int j = 0; j < count; ++j) {
+        after[j] = 0;
+        if (size[j] == 0)
+            continue;
+        const Known& ranges = known[children[j].node];
+        after[j] = static_cast<std::size_t>(base[j] - ranges.lowest.data()) + (*base[j] <= weight[j] ? 1 : 0);
+        if (after[j] > 0)
+            __builtin_prefetch(&ranges.pieces[after[j] - 1]);
+    }
+    for (int j = 0; j < count; ++j) {
+        if (after[j] == 0)
+            continue;
+        const Piece& piece = known[children[j].node].pieces[after[j] - 1];
+        if (doubleAbove(children[j].weight) <= piece.highest) {
+            children[j].piece = piece;
+            children[j].found = true;
+        }
+    }
 }
 
 void PathSearch::remember(const std::uint32_t& node, Piece piece)

@@ -60,11 +60,24 @@ private:
         std::uint32_t firstNode;
     };
 
+    /// A followed note of a visited node: its member number and note, its
+    /// rank among the rest, the weight passed down, its node and what is known of it.
+    struct Child
+    {
+        int member;
+        int note;
+        int rank;
+        long double weight;
+        std::uint32_t node;
+        bool found;
+        Piece piece;
+    };
+
     Piece visit(const int& target, const int& rank, const NoteSet& notes, const SetRecord& record,
                 const long double& pathWeight, std::atomic_bool& cancelationRequest);
     SetRecord recordOf(const NoteSet& notes, Member* scratch);
     void computeMembers(const NoteSet& notes, Member* members) const;
-    bool find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const;
+    void findAll(Child* children, const int& count) const;
     std::size_t findStart(const std::vector<double>& lowest, const double& weight) const;
     void remember(const std::uint32_t& node, Piece piece);
 
