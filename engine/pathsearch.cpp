@@ -81,6 +81,12 @@ PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
     const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : memberBudget;
     memberLimit = std::min(memberBudget / searches, allSets);
     members.reserve(memberLimit);
+    known.reserve(memberLimit);
+    // Blocks at most twice as large as their pieces, and room to spare for
+    // those freed while growing.
+    arenaSize = 2 * pieceLimit + 64;
+    lowestArena.reset(new double[arenaSize]);
+    pieceArena.reset(new Piece[arenaSize]);
 }
 
 long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
@@ -212,20 +218,17 @@ void PathSearch::computeMembers(const NoteSet& notes, Member* members) const
 }
 
 // The number of ranges whose lower end is at or below weight.
-std::size_t PathSearch::findStart(const std::vector<double>& lowest, const double& weight) const
+std::size_t PathSearch::findStart(const double* lowest, std::size_t size, const double& weight) const
 {
-    // Without branches on the data: a node's lower ends are searched often and
-    // in no predictable pattern.
-    std::size_t size = lowest.size();
     if (size == 0)
         return 0;
-    const double* base = lowest.data();
+    const double* base = lowest;
     while (size > 1) {
         const std::size_t half = size / 2;
         base = base[half] <= weight ? base + half : base;
         size -= half;
     }
-    return static_cast<std::size_t>(base - lowest.data()) + (*base <= weight ? 1 : 0);
+    return static_cast<std::size_t>(base - lowest) + (*base <= weight ? 1 : 0);
 }
 
 // The binary searches of all children advance a step at a time together.
@@ -247,9 +250,9 @@ void PathSearch::findAll(Child* children, const int& count) const
         size[j] = 0;
         if (children[j].node == SlotTable::none)
             continue;
-        const std::vector<double>& lowest = known[children[j].node].lowest;
-        base[j] = lowest.data();
-        size[j] = lowest.size();
+        const Known& ranges = known[children[j].node];
+        base[j] = &lowestArena[ranges.offset];
+        size[j] = ranges.size;
         weight[j] = doubleBelow(children[j].weight);
         if (size[j] > 1) {
             __builtin_prefetch(base[j] + size[j] / 2);
@@ -276,14 +279,14 @@ void PathSearch::findAll(Child* children, const int& count) const
         if (size[j] == 0)
             continue;
         const Known& ranges = known[children[j].node];
-        after[j] = static_cast<std::size_t>(base[j] - ranges.lowest.data()) + (*base[j] <= weight[j] ? 1 : 0);
+        after[j] = static_cast<std::size_t>(base[j] - &lowestArena[ranges.offset]) + (*base[j] <= weight[j] ? 1 : 0);
         if (after[j] > 0)
-            __builtin_prefetch(&ranges.pieces[after[j] - 1]);
+            __builtin_prefetch(&pieceArena[ranges.offset + after[j] - 1]);
     }
     for (int j = 0; j < count; ++j) {
         if (after[j] == 0)
             continue;
-        const Piece& piece = known[children[j].node].pieces[after[j] - 1];
+        const Piece& piece = pieceArena[known[children[j].node].offset + after[j] - 1];
         if (doubleAbove(children[j].weight) <= piece.highest) {
             children[j].piece = piece;
             children[j].found = true;
@@ -296,20 +299,54 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     if (pieceCount >= pieceLimit || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
         return;
     Known& ranges = known[node];
+    double* lowest = &lowestArena[ranges.offset];
+    Piece* pieces = &pieceArena[ranges.offset];
     // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
-    std::size_t first = findStart(ranges.lowest, piece.lowest);
-    if (first > 0 && ranges.pieces[first - 1].highest >= piece.lowest)
+    const std::size_t size = ranges.size;
+    std::size_t first = findStart(lowest, size, piece.lowest);
+    if (first > 0 && pieces[first - 1].highest >= piece.lowest)
         --first;
     std::size_t last = first;
-    while (last < ranges.pieces.size() && ranges.pieces[last].lowest <= piece.highest) {
-        piece.lowest = std::min(piece.lowest, ranges.pieces[last].lowest);
-        piece.highest = std::max(piece.highest, ranges.pieces[last].highest);
+    while (last < size && pieces[last].lowest <= piece.highest) {
+        piece.lowest = std::min(piece.lowest, pieces[last].lowest);
+        piece.highest = std::max(piece.highest, pieces[last].highest);
         ++last;
     }
-    pieceCount -= last - first;
-    ranges.lowest.erase(ranges.lowest.begin() + first, ranges.lowest.begin() + last);
-    ranges.pieces.erase(ranges.pieces.begin() + first, ranges.pieces.begin() + last);
-    ranges.lowest.insert(ranges.lowest.begin() + first, piece.lowest);
-    ranges.pieces.insert(ranges.pieces.begin() + first, piece);
-    ++pieceCount;
+    if (last == first && size == (ranges.sizeClass ? std::size_t(1) << ranges.sizeClass : 0)) {
+        if (!growBlock(ranges))
+            return;
+        lowest = &lowestArena[ranges.offset];
+        pieces = &pieceArena[ranges.offset];
+    }
+    // The pieces from last on move to just after the new one.
+    std::memmove(lowest + first + 1, lowest + last, (size - last) * sizeof(double));
+    std::memmove(pieces + first + 1, pieces + last, (size - last) * sizeof(Piece));
+    lowest[first] = piece.lowest;
+    pieces[first] = piece;
+    ranges.size = static_cast<std::uint32_t>(size - (last - first) + 1);
+    pieceCount += 1 - (last - first);
+}
+
+// Moves a full block to one twice its size; false if the arenas are full.
+bool PathSearch::growBlock(Known& ranges)
+{
+    const std::uint32_t sizeClass = ranges.sizeClass ? ranges.sizeClass + 1 : 2;
+    const std::size_t capacity = std::size_t(1) << sizeClass;
+    std::uint32_t offset;
+    if (!freeBlocks[sizeClass].empty()) {
+        offset = freeBlocks[sizeClass].back();
+        freeBlocks[sizeClass].pop_back();
+    } else {
+        if (arenaUsed + capacity > arenaSize)
+            return false;
+        offset = static_cast<std::uint32_t>(arenaUsed);
+        arenaUsed += capacity;
+    }
+    std::memcpy(&lowestArena[offset], &lowestArena[ranges.offset], ranges.size * sizeof(double));
+    std::memcpy(&pieceArena[offset], &pieceArena[ranges.offset], ranges.size * sizeof(Piece));
+    if (ranges.sizeClass)
+        freeBlocks[ranges.sizeClass].push_back(ranges.offset);
+    ranges.offset = offset;
+    ranges.sizeClass = sizeClass;
+    return true;
 }
