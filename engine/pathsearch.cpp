@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (192 MB)
@@ -72,6 +76,23 @@ double upperEnd(const long double& q, Holds holds)
     return holds(static_cast<long double>(a)) ? a : -infinity;
 }
 
+/// The large tables of a search are first touched in no order: huge pages
+/// fault in and map far fewer pages. Only advice, ignored where unsupported.
+void adviseHugePages(const void* data, const std::size_t& bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t page = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 } // namespace
 
 PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
@@ -87,6 +108,10 @@ PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
     arenaSize = 2 * pieceLimit + 64;
     lowestArena.reset(new double[arenaSize]);
     pieceArena.reset(new Piece[arenaSize]);
+    adviseHugePages(members.data(), members.capacity() * sizeof(Member));
+    adviseHugePages(known.data(), known.capacity() * sizeof(Known));
+    adviseHugePages(lowestArena.get(), arenaSize * sizeof(double));
+    adviseHugePages(pieceArena.get(), arenaSize * sizeof(Piece));
 }
 
 long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
