@@ -8,10 +8,14 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (192 MB)
-constexpr std::size_t pieceBudget = 4u << 20; // remembered node values (160 MB)
+constexpr std::size_t pieceBudget = 4u << 20; // remembered node values (160 MB; their blocks at most twice that)
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double nextUp(const double& value)
@@ -72,6 +76,23 @@ double upperEnd(const long double& q, Holds holds)
     return holds(static_cast<long double>(a)) ? a : -infinity;
 }
 
+/// The large tables of a search are first touched in no order: huge pages
+/// fault in and map far fewer pages. Only advice, ignored where unsupported.
+void adviseHugePages(const void* data, const std::size_t& bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t page = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 } // namespace
 
 PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
@@ -81,6 +102,16 @@ PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
     const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : memberBudget;
     memberLimit = std::min(memberBudget / searches, allSets);
     members.reserve(memberLimit);
+    known.reserve(memberLimit);
+    // Blocks at most twice as large as their pieces, and room to spare for
+    // those freed while growing.
+    arenaSize = 2 * pieceLimit + 64;
+    lowestArena.reset(new double[arenaSize]);
+    pieceArena.reset(new Piece[arenaSize]);
+    adviseHugePages(members.data(), members.capacity() * sizeof(Member));
+    adviseHugePages(known.data(), known.capacity() * sizeof(Known));
+    adviseHugePages(lowestArena.get(), arenaSize * sizeof(double));
+    adviseHugePages(pieceArena.get(), arenaSize * sizeof(Piece));
 }
 
 long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
@@ -92,17 +123,16 @@ long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationR
 }
 
 // One node of the recursion of Scale::traversePath: target, member number
-// rank of the set, is reached over the notes of the set with the given path weight.
+// rank of the set, is reached over the notes of the set with the given path
+// weight. The decisions come first; then every followed note's node is looked
+// up side by side, so that their memory is fetched at once rather than one
+// miss after another; only the nodes not yet known are searched.
 PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const NoteSet& notes,
                                     const SetRecord& record, const long double& pathWeight,
                                     std::atomic_bool& cancelationRequest)
 {
     if (cancelationRequest)
         return {0, 0, 0};
-    const std::uint32_t node = record.firstNode == SlotTable::none ? SlotTable::none : record.firstNode + rank;
-    Piece found;
-    if (node != SlotTable::none && find(node, pathWeight, found))
-        return found;
 
     const long double cutoff = tables.cutoff;
     const long double* logRow = &tables.logSize[target * tables.count];
@@ -111,44 +141,67 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     Member restScratch[ScaleTables::maxNotes];
     SetRecord restRecord{nullptr, SlotTable::none};
 
-    Piece piece{0, infinity, 0};
+    Child children[ScaleTables::maxNotes];
+    int followed = 0;
     int i = 0;
+    for (NoteSet left = notes; left; left &= left - 1, ++i) {
+        const int m = ScaleTables::lowestNote(left);
+        if (m == 0 || m == target)
+            continue;
+        const long double reach = pathWeight * record.members[i].share;
+        if (cutoff < reach || std::isnan(reach)) {
+            if (!restRecord.members)
+                restRecord = recordOf(rest, restScratch);
+            const int restRank = i < rank ? i : i - 1;
+            Child& child = children[followed++];
+            child.member = i;
+            child.note = m;
+            child.rank = restRank;
+            child.weight = clampPositive(reach);
+            child.node = restRecord.firstNode == SlotTable::none ? SlotTable::none : restRecord.firstNode + restRank;
+        }
+    }
+    findAll(children, followed);
+    for (int j = 0; j < followed; ++j) {
+        Child& child = children[j];
+        if (child.found)
+            continue;
+        child.piece = visit(child.note, child.rank, rest, restRecord, child.weight, cancelationRequest);
+        if (child.node != SlotTable::none && !cancelationRequest)
+            remember(child.node, child.piece);
+    }
+
+    Piece piece{0, infinity, 0};
+    int next = 0;
+    i = 0;
     for (NoteSet left = notes; left; left &= left - 1, ++i) {
         const int m = ScaleTables::lowestNote(left);
         const Member& member = record.members[i];
         const long double share = member.share;
         long double logEstimate = direct;
-        if (m != 0 && m != target) {
-            const long double reach = pathWeight * share;
-            if (cutoff < reach || std::isnan(reach)) {
-                if (!restRecord.members)
-                    restRecord = recordOf(rest, restScratch);
-                const Piece below = visit(m, i < rank ? i : i - 1, rest, restRecord, clampPositive(reach),
-                                          cancelationRequest);
-                logEstimate = below.logValue + logRow[m];
-                // Stay followed, and keep the weight passed down inside the range below.
-                piece.lowest = std::max(piece.lowest, member.followedFrom);
-                const long double lowestBelow = below.lowest;
-                if (lowestBelow > LDBL_MIN) {
-                    piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
-                                                return clampPositive(a * share) >= lowestBelow;
-                                            }));
-                }
-                const long double highestBelow = below.highest;
-                if (below.highest < infinity) {
-                    piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
-                                                 return clampPositive(a * share) <= highestBelow;
-                                             }));
-                }
-            } else {
-                // Stay cut.
-                piece.highest = std::min(piece.highest, member.cutUpTo);
+        if (next < followed && children[next].member == i) {
+            const Piece& below = children[next++].piece;
+            logEstimate = below.logValue + logRow[m];
+            // Stay followed, and keep the weight passed down inside the range below.
+            piece.lowest = std::max(piece.lowest, member.followedFrom);
+            const long double lowestBelow = below.lowest;
+            if (lowestBelow > LDBL_MIN) {
+                piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
+                                            return clampPositive(a * share) >= lowestBelow;
+                                        }));
             }
+            const long double highestBelow = below.highest;
+            if (below.highest < infinity) {
+                piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
+                                             return clampPositive(a * share) <= highestBelow;
+                                         }));
+            }
+        } else if (m != 0 && m != target) {
+            // Stay cut.
+            piece.highest = std::min(piece.highest, member.cutUpTo);
         }
         piece.logValue += share * logEstimate;
     }
-    if (node != SlotTable::none && !cancelationRequest)
-        remember(node, piece);
     return piece;
 }
 
@@ -190,33 +243,80 @@ void PathSearch::computeMembers(const NoteSet& notes, Member* members) const
 }
 
 // The number of ranges whose lower end is at or below weight.
-std::size_t PathSearch::findStart(const std::vector<double>& lowest, const double& weight) const
+std::size_t PathSearch::findStart(const double* lowest, std::size_t size, const double& weight) const
 {
-    // Without branches on the data: a node's lower ends are searched often and
-    // in no predictable pattern.
-    std::size_t size = lowest.size();
     if (size == 0)
         return 0;
-    const double* base = lowest.data();
+    const double* base = lowest;
     while (size > 1) {
         const std::size_t half = size / 2;
         base = base[half] <= weight ? base + half : base;
         size -= half;
     }
-    return static_cast<std::size_t>(base - lowest.data()) + (*base <= weight ? 1 : 0);
+    return static_cast<std::size_t>(base - lowest) + (*base <= weight ? 1 : 0);
 }
 
-bool PathSearch::find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const
+// The binary searches of all children advance a step at a time together.
+// Only the last range starting at or below a weight can hold it. The weight
+// rounded outwards to doubles compares with the doubles of the ranges as the
+// weight itself does.
+void PathSearch::findAll(Child* children, const int& count) const
 {
-    // Only the last range starting at or below the weight can hold it. The
-    // weight rounded outwards to doubles compares with the doubles of the
-    // ranges as the weight itself does.
-    const Known& ranges = known[node];
-    const std::size_t next = findStart(ranges.lowest, doubleBelow(pathWeight));
-    if (next == 0 || !(doubleAbove(pathWeight) <= ranges.pieces[next - 1].highest))
-        return false;
-    piece = ranges.pieces[next - 1];
-    return true;
+    const double* base[ScaleTables::maxNotes];
+    std::size_t size[ScaleTables::maxNotes];
+    double weight[ScaleTables::maxNotes];
+    for (int j = 0; j < count; ++j) {
+        children[j].found = false;
+        if (children[j].node != SlotTable::none)
+            __builtin_prefetch(&known[children[j].node]);
+    }
+    bool searching = false;
+    for (int j = 0; j < count; ++j) {
+        size[j] = 0;
+        if (children[j].node == SlotTable::none)
+            continue;
+        const Known& ranges = known[children[j].node];
+        base[j] = &lowestArena[ranges.offset];
+        size[j] = ranges.size;
+        weight[j] = doubleBelow(children[j].weight);
+        if (size[j] > 1) {
+            __builtin_prefetch(base[j] + size[j] / 2);
+            searching = true;
+        }
+    }
+    while (searching) {
+        searching = false;
+        for (int j = 0; j < count; ++j) {
+            if (size[j] <= 1)
+                continue;
+            const std::size_t half = size[j] / 2;
+            base[j] = base[j][half] <= weight[j] ? base[j] + half : base[j];
+            size[j] -= half;
+            if (size[j] > 1) {
+                __builtin_prefetch(base[j] + size[j] / 2);
+                searching = true;
+            }
+        }
+    }
+    std::size_t after[ScaleTables::maxNotes];
+    for (int j = 0; j < count; ++j) {
+        after[j] = 0;
+        if (size[j] == 0)
+            continue;
+        const Known& ranges = known[children[j].node];
+        after[j] = static_cast<std::size_t>(base[j] - &lowestArena[ranges.offset]) + (*base[j] <= weight[j] ? 1 : 0);
+        if (after[j] > 0)
+            __builtin_prefetch(&pieceArena[ranges.offset + after[j] - 1]);
+    }
+    for (int j = 0; j < count; ++j) {
+        if (after[j] == 0)
+            continue;
+        const Piece& piece = pieceArena[known[children[j].node].offset + after[j] - 1];
+        if (doubleAbove(children[j].weight) <= piece.highest) {
+            children[j].piece = piece;
+            children[j].found = true;
+        }
+    }
 }
 
 void PathSearch::remember(const std::uint32_t& node, Piece piece)
@@ -224,20 +324,54 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     if (pieceCount >= pieceLimit || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
         return;
     Known& ranges = known[node];
+    double* lowest = &lowestArena[ranges.offset];
+    Piece* pieces = &pieceArena[ranges.offset];
     // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
-    std::size_t first = findStart(ranges.lowest, piece.lowest);
-    if (first > 0 && ranges.pieces[first - 1].highest >= piece.lowest)
+    const std::size_t size = ranges.size;
+    std::size_t first = findStart(lowest, size, piece.lowest);
+    if (first > 0 && pieces[first - 1].highest >= piece.lowest)
         --first;
     std::size_t last = first;
-    while (last < ranges.pieces.size() && ranges.pieces[last].lowest <= piece.highest) {
-        piece.lowest = std::min(piece.lowest, ranges.pieces[last].lowest);
-        piece.highest = std::max(piece.highest, ranges.pieces[last].highest);
+    while (last < size && pieces[last].lowest <= piece.highest) {
+        piece.lowest = std::min(piece.lowest, pieces[last].lowest);
+        piece.highest = std::max(piece.highest, pieces[last].highest);
         ++last;
     }
-    pieceCount -= last - first;
-    ranges.lowest.erase(ranges.lowest.begin() + first, ranges.lowest.begin() + last);
-    ranges.pieces.erase(ranges.pieces.begin() + first, ranges.pieces.begin() + last);
-    ranges.lowest.insert(ranges.lowest.begin() + first, piece.lowest);
-    ranges.pieces.insert(ranges.pieces.begin() + first, piece);
-    ++pieceCount;
+    if (last == first && size == (ranges.sizeClass ? std::size_t(1) << ranges.sizeClass : 0)) {
+        if (!growBlock(ranges))
+            return;
+        lowest = &lowestArena[ranges.offset];
+        pieces = &pieceArena[ranges.offset];
+    }
+    // The pieces from last on move to just after the new one.
+    std::memmove(lowest + first + 1, lowest + last, (size - last) * sizeof(double));
+    std::memmove(pieces + first + 1, pieces + last, (size - last) * sizeof(Piece));
+    lowest[first] = piece.lowest;
+    pieces[first] = piece;
+    ranges.size = static_cast<std::uint32_t>(size - (last - first) + 1);
+    pieceCount += 1 - (last - first);
+}
+
+// Moves a full block to one twice its size; false if the arenas are full.
+bool PathSearch::growBlock(Known& ranges)
+{
+    const std::uint32_t sizeClass = ranges.sizeClass ? ranges.sizeClass + 1 : 2;
+    const std::size_t capacity = std::size_t(1) << sizeClass;
+    std::uint32_t offset;
+    if (!freeBlocks[sizeClass].empty()) {
+        offset = freeBlocks[sizeClass].back();
+        freeBlocks[sizeClass].pop_back();
+    } else {
+        if (arenaUsed + capacity > arenaSize)
+            return false;
+        offset = static_cast<std::uint32_t>(arenaUsed);
+        arenaUsed += capacity;
+    }
+    std::memcpy(&lowestArena[offset], &lowestArena[ranges.offset], ranges.size * sizeof(double));
+    std::memcpy(&pieceArena[offset], &pieceArena[ranges.offset], ranges.size * sizeof(Piece));
+    if (ranges.sizeClass)
+        freeBlocks[ranges.sizeClass].push_back(ranges.offset);
+    ranges.offset = offset;
+    ranges.sizeClass = sizeClass;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "slottable.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /// One thread's share of the weighted search: the recursion of
@@ -60,26 +61,47 @@ private:
         std::uint32_t firstNode;
     };
 
+    /// A followed note of a visited node: its member number and note, its
+    /// rank among the rest, the weight passed down, its node and what is known of it.
+    struct Child
+    {
+        int member;
+        int note;
+        int rank;
+        long double weight;
+        std::uint32_t node;
+        bool found;
+        Piece piece;
+    };
+
     Piece visit(const int& target, const int& rank, const NoteSet& notes, const SetRecord& record,
                 const long double& pathWeight, std::atomic_bool& cancelationRequest);
     SetRecord recordOf(const NoteSet& notes, Member* scratch);
     void computeMembers(const NoteSet& notes, Member* members) const;
-    bool find(const std::uint32_t& node, const long double& pathWeight, Piece& piece) const;
-    std::size_t findStart(const std::vector<double>& lowest, const double& weight) const;
+    void findAll(Child* children, const int& count) const;
+    std::size_t findStart(const double* lowest, std::size_t size, const double& weight) const;
     void remember(const std::uint32_t& node, Piece piece);
 
     const ScaleTables& tables;
     SlotTable setSlots;
     std::vector<SetRecord> records;    // by set slot
     std::vector<Member> members;       // reserved once: never moves
-    /// The pieces of a node, in ascending, disjoint ranges; the lower ends are
-    /// kept apart, densely, for the search.
+    /// The pieces of a node, in ascending, disjoint ranges: a block of the
+    /// arenas below, its lower ends kept apart, densely, for the search.
     struct Known
     {
-        std::vector<double> lowest;
-        std::vector<Piece> pieces;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        std::uint32_t sizeClass = 0; // capacity 2^sizeClass, none while 0
     };
     std::vector<Known> known; // by node
+    // Allocated, not filled: only the pages used are ever touched.
+    std::size_t arenaSize = 0;
+    std::unique_ptr<double[]> lowestArena;
+    std::unique_ptr<Piece[]> pieceArena;
+    std::vector<std::uint32_t> freeBlocks[32]; // offsets of free blocks, by size class
+    std::size_t arenaUsed = 0;
+    bool growBlock(Known& ranges);
     std::size_t pieceCount = 0;
     std::size_t pieceLimit = 0;
     std::size_t memberLimit = 0;
