@@ -1,5 +1,6 @@
 #include "pathsearch.h"
 
+#include "hugepages.h"
 #include "interval.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -76,22 +73,6 @@ double upperEnd(const long double& q, Holds holds)
     return holds(static_cast<long double>(a)) ? a : -infinity;
 }
 
-/// The large tables of a search are first touched in no order: huge pages
-/// fault in and map far fewer pages. Only advice, ignored where unsupported.
-void adviseHugePages(const void* data, const std::size_t& bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t page = std::uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (start + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #ifndef WEIGHTEDSEARCH_H
 #define WEIGHTEDSEARCH_H
 
+#include "followalltable.h"
 #include "pathsearch.h"
 #include "scaletables.h"
 #include "searchprogress.h"
@@ -16,9 +17,9 @@ class Scale;
 /// The weighted tuning search of a Scale, done without repeating work. It
 /// takes every "follow this path?" decision exactly as the literal recursion
 /// of Scale::traversePath does and so reaches the same tuning:
-/// - with a cutoff of 0 every path is followed unless its weight underflows;
-///   the values of all (target, set) pairs are then computed bottom-up, one
-///   set size at a time, which bounds the memory;
+/// - where the cutoff is 0 or small, the values of all (target, set) pairs
+///   with every path followed are computed bottom-up first (FollowAllTable)
+///   and taken wherever they hold;
 /// - otherwise each note is searched by PathSearch, which reuses node values
 ///   over ranges of path weights; two searches share the notes out between
 ///   two threads, and progress is still reported in note order on the calling thread;
@@ -39,18 +40,13 @@ public:
 private:
     std::vector<long double> tuneWide(std::atomic_bool& cancelationRequest, SearchProgress& progress);
     std::vector<long double> tuneInTurn(std::atomic_bool& cancelationRequest, SearchProgress& progress);
-    long double tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest,
-                         SearchProgress& progress);
-    bool followsAll(std::atomic_bool& cancelationRequest, SearchProgress& progress);
+    long double tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest);
+    bool allNotesFollowed() const;
 
     const ScaleTables tables;
     std::unique_ptr<WideSearch> wide; // for scales whose sets do not fit a word
-
-    // With cutoff 0: each note's value from the bottom-up pass, and whether
-    // every decision below it is certain to follow (else it is searched).
-    bool bottomUpDone = false;
-    std::vector<long double> bottomUpValue;
-    std::vector<bool> bottomUpValid;
+    // Values with every path followed, for the notes and nodes where they hold.
+    std::unique_ptr<FollowAllTable> followAll;
 };
 
 #endif // WEIGHTEDSEARCH_H

@@ -1,8 +1,10 @@
 // The engine's weighted search against the literal recursion kept in
 // referencesearch.cpp: the same decisions at every cutoff, the same values.
 
+#include "followalltable.h"
 #include "referencesearch.h"
 #include "scale.h"
+#include "scaletables.h"
 #include "searchprogress.h"
 #include "testpatterns.h"
 
@@ -12,6 +14,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -77,6 +80,59 @@ long double secondLevelReach(const Scale& scale, int target, int first, int seco
     return clampPositive(1 * firstShare) * secondShare;
 }
 
+/// Every path followed, each (target, set) node worked out once by its own
+/// recursion, with shares from the Scale's own products: a check of the
+/// bottom-up pass written independently of it.
+std::vector<long double> followAllTuning(const Scale& scale)
+{
+    const int count = scale.rowCount() + 1;
+    const auto notesOf = [&](std::uint32_t set) {
+        std::vector<int> notes;
+        for (int note = 0; note < count; ++note) {
+            if (set & (1u << note))
+                notes.push_back(note);
+        }
+        return notes;
+    };
+    std::vector<long double> value(std::size_t(count) << count, std::numeric_limits<long double>::quiet_NaN());
+    const std::function<long double(int, std::uint32_t)> nodeValue = [&](int target, std::uint32_t set) {
+        long double& known = value[(std::size_t(set) * count) + target];
+        if (!std::isnan(known))
+            return known;
+        const std::vector<int> notes = notesOf(set);
+        const long double normaliser = 1 / scale.sumProdWeights(notes);
+        long double sum = 0;
+        for (const int m : notes) {
+            const long double share = clampPositive(normaliser * scale.prodWeights(m, notes));
+            const long double estimate = m == 0 || m == target
+                                             ? std::log(scale.getInterval(target, 0).size)
+                                             : nodeValue(m, set & ~(1u << target))
+                                                   + std::log(scale.getInterval(target, m).size);
+            sum += share * estimate;
+        }
+        return known = sum;
+    };
+    std::vector<long double> ratios(count, 1);
+    for (int note = 1; note < count; ++note)
+        ratios[note] = std::exp(nodeValue(note, (1u << count) - 1));
+    return ratios;
+}
+
+/// Nine notes with equal weights, except that note 4's intervals all weigh
+/// 1e-30: a path through note 4 weighs at most 1e-240, every other at least 1e-6.
+IntervalsPattern oneFaintNote()
+{
+    std::mt19937 random(11);
+    IntervalsPattern pattern = randomPattern(random, 9, [](const long double&) { return 1.0L; });
+    for (int r = 0; r < 8; ++r) {
+        for (int c = r + 1; c < 9; ++c) {
+            if (r == 4 || c == 4)
+                pattern[r][c - r - 1].weight = 1e-30L;
+        }
+    }
+    return pattern;
+}
+
 } // namespace
 
 class TestWeightedSearch final : public QObject
@@ -125,8 +181,11 @@ private slots:
         }
         const IntervalsPattern nineNotes = benedettiSpacePattern(
             equalPattern({16.0L / 15, 9.0L / 8, 6.0L / 5, 5.0L / 4, 4.0L / 3, 45.0L / 32, 3.0L / 2, 8.0L / 5}));
-        for (const int dial : {300, 600, 800, 950, 1000})
+        for (const int dial : {300, 600, 800, 950, 990, 999, 1000})
             QTest::addRow("Benedetti, 9 notes, dial %d", dial) << nineNotes << dialCutoff(nineNotes, dial);
+        // The paths through the faint note are cut; below 7e-23 they are too light to count.
+        for (const long double cutoff : {1e-20L, 1e-24L, 1e-200L})
+            QTest::addRow("faint note, cutoff %Lg", cutoff) << oneFaintNote() << cutoff;
         const IntervalsPattern twelve = benedettiSpacePattern(twelveNotePattern());
         QTest::newRow("12edo, dial 500") << twelve << dialCutoff(twelve, 500);
         QTest::newRow("12edo, dial 600") << twelve << dialCutoff(twelve, 600);
@@ -390,6 +449,56 @@ private slots:
         cancelled.estimate(0.5);
         cancelled.noteDone(4);
         QCOMPARE(reports, std::vector<int>{0});
+    }
+
+    void followAllPassMatchesItsRecursion()
+    {
+        // Sixteen notes (the built-in 15edo): the larger set sizes are shared
+        // out between two threads. Both sides add the same terms in long
+        // double, so they agree far closer than the search's tolerance.
+        const long double step = std::pow(2.0L, 1.0L / 15);
+        Scale scale(benedettiSpacePattern(equalPattern({step, 11.0L / 10, 8.0L / 7, 6.0L / 5, 5.0L / 4, 4.0L / 3,
+                                                        11.0L / 8, 13.0L / 9, 3.0L / 2, 8.0L / 5, 5.0L / 3, 7.0L / 4,
+                                                        11.0L / 6, 2 / step, 2})));
+        scale.setWeightCutoff(0);
+        const std::vector<long double> fast = engineTuning(scale);
+        const std::vector<long double> followed = followAllTuning(scale);
+        QCOMPARE(fast.size(), std::size_t(16));
+        QCOMPARE(followed.size(), std::size_t(16));
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            QVERIFY2(sameRatio(fast[i], followed[i], 1e-17L),
+                     qPrintable(QStringLiteral("note %1: %2 against %3")
+                                    .arg(i)
+                                    .arg(double(fast[i]), 0, 'g', 19)
+                                    .arg(double(followed[i]), 0, 'g', 19)));
+        }
+    }
+
+    void lightPathsLetTheFollowedValueStand_data()
+    {
+        QTest::addColumn<long double>("cutoff");
+        QTest::addColumn<bool>("holds");
+        // Every path of nine notes followed: the bound of the light paths is
+        // 13699 places times a difference of about 1, against 1e-18.
+        QTest::newRow("paths through the faint note would count") << 1e-20L << false;
+        QTest::newRow("paths through the faint note are too light") << 1e-24L << true;
+        QTest::newRow("no path is cut") << 1e-300L << true;
+    }
+
+    void lightPathsLetTheFollowedValueStand()
+    {
+        QFETCH(long double, cutoff);
+        QFETCH(bool, holds);
+        Scale scale(oneFaintNote());
+        scale.setWeightCutoff(cutoff);
+        const ScaleTables tables(scale);
+        QVERIFY(FollowAllTable::mayHold(tables));
+        FollowAllTable table(tables);
+        std::atomic_bool cancel(false);
+        QVERIFY(table.compute(cancel, {}));
+        // Note 4's own paths never pass through it: all are followed.
+        for (int note = 1; note < tables.count; ++note)
+            QCOMPARE(table.holds(note), note == 4 || holds);
     }
 
     void cancelStopsADeepSearch_data()

@@ -1,0 +1,314 @@
+#include "followalltable.h"
+
+#include "hugepages.h"
+#include "interval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+
+namespace {
+
+// Below this the cut paths are not the only difference: products may be clamped.
+constexpr long double smallestBoundedCutoff = 1e-4000L;
+constexpr int noPath = std::numeric_limits<std::int16_t>::max();
+// Rounding along a path of at most 64 steps moves its weight by far less than this.
+constexpr long double roundingMargin = 0x1p-40L;
+
+int lowestNote(const std::uint64_t& set)
+{
+    return __builtin_ctzll(set);
+}
+
+/// Binomial coefficients C(a, b) for a, b <= size, for ranking sets of notes.
+std::vector<std::vector<std::uint64_t>> binomials(const int& size)
+{
+    std::vector<std::vector<std::uint64_t>> c(size + 1, std::vector<std::uint64_t>(size + 2, 0));
+    for (int a = 0; a <= size; ++a) {
+        c[a][0] = 1;
+        for (int b = 1; b <= a; ++b)
+            c[a][b] = c[a - 1][b - 1] + (b <= a - 1 ? c[a - 1][b] : 0);
+    }
+    return c;
+}
+
+/// Gosper: the next larger number with the same count of bits.
+std::uint64_t nextSameCount(const std::uint64_t& bits)
+{
+    const std::uint64_t low = bits & -bits;
+    const std::uint64_t ripple = bits + low;
+    return ripple | (((bits ^ ripple) >> 2) / low);
+}
+
+/// floor(log2(value)) of a positive normal value, read from its bits.
+int binaryExponent(const long double& value)
+{
+    if constexpr (std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10) {
+        // x87 extended: sign and 15 exponent bits after the 64-bit significand.
+        std::uint16_t top;
+        std::memcpy(&top, reinterpret_cast<const char*>(&value) + 8, sizeof top);
+        return (top & 0x7FFF) - 16383;
+    }
+    return std::ilogb(value);
+}
+
+
+// The places a path can be cut below the node of a note over n notes besides
+// note 0: T(1) = 0, T(s) = (s - 1)(1 + T(s - 1)).
+long double cutPlaces(const int& n)
+{
+    long double places = 0;
+    for (int size = 1; size <= n; ++size)
+        places = (size - 1) * (1 + places);
+    return places;
+}
+
+long double largestDifference(const ScaleTables& tables)
+{
+    const int count = tables.count;
+    long double largest = 0;
+    for (int t = 1; t < count; ++t) {
+        for (int m = 1; m < count; ++m)
+            largest = std::max(largest, std::fabs(tables.logSize[t * count] - tables.logSize[t * count + m]));
+    }
+    return largest;
+}
+
+} // namespace
+
+FollowAllTable::FollowAllTable(const ScaleTables& tables)
+    : tables(tables), n(tables.count - 1), choose(binomials(std::max(n, 0)))
+{
+}
+
+bool FollowAllTable::mayHold(const ScaleTables& tables)
+{
+    const int n = tables.count - 1;
+    if (n < 1 || n > maxNotes - 1)
+        return false;
+    const long double cutoff = tables.cutoff;
+    if (cutoff == 0)
+        return true;
+    // Every path followed: the lightest path is at most 1 / (n + 1)!, as the
+    // smallest share of s notes is at most 1 / s.
+    long double lightest = 1;
+    for (int size = 2; size <= n + 1; ++size)
+        lightest /= size;
+    if (cutoff < lightest)
+        return true;
+    // The light paths' bound, with B at its least.
+    return cutoff >= smallestBoundedCutoff
+           && cutoff * largestDifference(tables) * cutPlaces(n) <= allowedError;
+}
+
+bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress)
+{
+    if (n < 1 || n > maxNotes - 1)
+        return false;
+    totalWork = 0;
+    for (int size = 1; size <= n; ++size)
+        totalWork += static_cast<double>(choose[n][size]) * size * size;
+    workDone = 0;
+    const bool twoThreads = std::thread::hardware_concurrency() >= 2;
+
+    std::size_t mostNodes = 0, mostProducts = 0;
+    for (int size = 1; size <= n; ++size) {
+        mostNodes = std::max<std::size_t>(mostNodes, choose[n][size] * size);
+        mostProducts = std::max<std::size_t>(mostProducts, choose[n][size] * (size + 1));
+    }
+    Level previous, level;
+    previous.allocate(mostNodes, mostProducts);
+    level.allocate(mostNodes, mostProducts);
+    for (int size = 1; size <= n; ++size) {
+        const std::uint64_t sets = choose[n][size];
+        // The sets of a size split in two runs of ranks, one per thread.
+        const std::uint64_t half = twoThreads && sets >= 4096 ? sets / 2 : sets;
+        std::exception_ptr helperFailure;
+        std::thread helper;
+        if (half < sets) {
+            try {
+                helper = std::thread([&] {
+                    try {
+                        computeRanks(size, half, sets, previous, level, cancelationRequest, {});
+                    } catch (...) {
+                        helperFailure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                computeRanks(size, half, sets, previous, level, cancelationRequest, progress);
+            }
+        }
+        computeRanks(size, 0, half, previous, level, cancelationRequest, progress);
+        if (helper.joinable())
+            helper.join();
+        if (helperFailure)
+            std::rethrow_exception(helperFailure);
+        if (cancelationRequest)
+            return false;
+        const std::size_t nodes = sets * size;
+        for (std::size_t i = 0; i < nodes; ++i)
+            largestLogValue = std::max(largestLogValue, std::fabs(level.value[i]));
+        std::swap(previous, level);
+    }
+
+    // One set of size n remains: all notes; member p is note p + 1.
+    full.assign(n + 1, 0);
+    fullFloor.assign(n + 1, noPath);
+    for (int p = 0; p < n; ++p) {
+        full[p + 1] = previous.value[p];
+        fullFloor[p + 1] = previous.floor[p];
+    }
+
+    return true;
+}
+
+// The sets of one size with ranks in [firstRank, endRank), in colex order.
+void FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
+                                  const Level& previous, Level& level, std::atomic_bool& cancelationRequest,
+                                  const std::function<void(double)>& progress)
+{
+    const int count = tables.count;
+    const long double* weight = tables.weight.data();
+    const std::vector<long double>& logSize = tables.logSize;
+    long double shares[ScaleTables::maxNotes];
+    int shareExponent[ScaleTables::maxNotes];
+    int notes[ScaleTables::maxNotes]; // note 0, then the set's notes in ascending order
+    std::uint64_t prefix[ScaleTables::maxNotes + 1];
+    std::uint64_t suffix[ScaleTables::maxNotes + 1];
+    std::uint64_t restRank[ScaleTables::maxNotes];
+    const double setWork = static_cast<double>(size) * size;
+    std::uint64_t unreported = 0;
+    notes[0] = 0;
+    // Plain pointers: the stores into this size cannot touch the size below.
+    const long double* __restrict previousValue = previous.value.get();
+    const std::int16_t* __restrict previousFloor = previous.floor.get();
+    const long double* __restrict previousProduct = previous.product.get();
+    long double* __restrict value = level.value.get();
+    std::int16_t* __restrict floors = level.floor.get();
+
+    std::uint64_t bits = setOfRank(firstRank, size);
+    for (std::uint64_t rank = firstRank; rank < endRank; ++rank, bits = nextSameCount(bits)) {
+        if ((rank & 255) == 0) {
+            if (cancelationRequest)
+                return;
+            workDone = workDone + unreported * setWork;
+            unreported = 0;
+            if (progress)
+                progress(workDone / totalWork);
+        }
+        ++unreported;
+        int k = 1;
+        for (std::uint64_t left = bits; left; left &= left - 1)
+            notes[k++] = lowestNote(left) + 1;
+        // The rank of the set without member p: members before p keep their place, those after move down one.
+        prefix[0] = 0;
+        for (int i = 0; i < size; ++i)
+            prefix[i + 1] = prefix[i] + choose[notes[i + 1] - 1][i + 1];
+        suffix[size] = 0;
+        for (int i = size - 1; i >= 0; --i)
+            suffix[i] = suffix[i + 1] + choose[notes[i + 1] - 1][i];
+        // The rows below lie far apart: ask for them all before the shares are worked out.
+        for (int p = 0; p < size; ++p) {
+            restRank[p] = prefix[p] + suffix[p + 1];
+            if (size > 1) {
+                const long double* row = &previousValue[restRank[p] * (size - 1)];
+                for (int line = 0; line < size - 1; line += 4)
+                    __builtin_prefetch(row + line);
+                __builtin_prefetch(&previousFloor[restRank[p] * (size - 1)]);
+            }
+        }
+
+        // Products in ascending order of the other note, as ScaleTables::computeShares
+        // takes them: the set without its highest note has done all but the last factor.
+        long double* products = &level.product[rank * (size + 1)];
+        const int highest = notes[size];
+        const long double* highestRow = &weight[highest * count];
+        if (size == 1) {
+            products[0] = weight[0] * weight[highest];
+        } else {
+            const long double* before = &previousProduct[prefix[size - 1] * size];
+            for (int i = 0; i < size; ++i)
+                products[i] = before[i] * weight[notes[i] * count + highest];
+        }
+        long double last = 1;
+        for (int i = 0; i <= size; ++i)
+            last *= highestRow[notes[i]];
+        products[size] = last;
+        long double sum = 0;
+        for (int i = 0; i <= size; ++i) {
+            shares[i] = clampPositive(products[i]);
+            sum += shares[i];
+        }
+        const long double normaliser = 1 / sum;
+        for (int i = 0; i <= size; ++i) {
+            shares[i] = clampPositive(normaliser * shares[i]);
+            shareExponent[i] = binaryExponent(shares[i]);
+        }
+
+        for (int p = 0; p < size; ++p) {
+            const int target = notes[p + 1];
+            const long double* logRow = &logSize[target * count];
+            const long double direct = logRow[0];
+            const std::size_t rowStart = restRank[p] * (size - 1);
+            long double logValue = (shares[0] + shares[p + 1]) * direct;
+            int lowest = noPath;
+            int position = 0; // position of m among the notes of the set without the target
+            for (int i = 1; i <= size; ++i) {
+                if (i == p + 1)
+                    continue;
+                const std::size_t below = rowStart + position++;
+                logValue += shares[i] * (previousValue[below] + logRow[notes[i]]);
+                lowest = std::min(lowest, shareExponent[i] + std::min(0, int(previousFloor[below])));
+            }
+            value[rank * size + p] = logValue;
+            // Below the normal range is below it however far: clamping there keeps the verdict.
+            floors[rank * size + p] = static_cast<std::int16_t>(std::max(lowest, -32000));
+        }
+    }
+    workDone = workDone + unreported * setWork;
+}
+
+void FollowAllTable::Level::allocate(const std::size_t& nodes, const std::size_t& products)
+{
+    // Left unfilled: every entry is written before it is read.
+    value.reset(new long double[nodes]);
+    floor.reset(new std::int16_t[nodes]);
+    product.reset(new long double[products]);
+    adviseHugePages(value.get(), nodes * sizeof(long double));
+    adviseHugePages(floor.get(), nodes * sizeof(std::int16_t));
+    adviseHugePages(product.get(), products * sizeof(long double));
+}
+
+std::uint64_t FollowAllTable::setOfRank(std::uint64_t rank, const int& size) const
+{
+    std::uint64_t bits = 0;
+    int top = n - 1;
+    for (int i = size; i >= 1; --i) {
+        while (choose[top][i] > rank)
+            --top;
+        bits |= std::uint64_t(1) << top;
+        rank -= choose[top][i];
+        --top;
+    }
+    return bits;
+}
+
+bool FollowAllTable::holds(const int& note) const
+{
+    const std::int16_t floor = fullFloor[note];
+    // Every path followed: its weight stays above the cutoff and normal (no path: nothing to follow).
+    const int normalFloor = std::numeric_limits<long double>::min_exponent + 2;
+    const long double cutoff = tables.cutoff;
+    if (floor == noPath
+        || (floor >= normalFloor && cutoff < std::ldexp(1.0L, std::max<int>(floor, -20000)) * (1 - roundingMargin)))
+        return true;
+    // The light paths' bound.
+    const long double difference = largestDifference(tables) + largestLogValue;
+    return cutoff >= smallestBoundedCutoff && std::isfinite(difference)
+           && cutoff * difference * cutPlaces(n) * (1 + roundingMargin) <= allowedError;
+}
