@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::size_t memberBudget = 2u << 20; // members of sets, and as many nodes (192 MB)
-constexpr std::size_t pieceBudget = 4u << 20; // remembered node values (160 MB; their blocks at most twice that)
+constexpr std::size_t memberBudget = 4u << 20; // members of sets, and as many nodes (240 MB)
+constexpr std::size_t pieceBudget = 6u << 20; // remembered node values (240 MB; their blocks at most twice that)
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double nextUp(const double& value)
