@@ -55,10 +55,11 @@ std::vector<Case> cases()
     list.push_back({"12edo typed/dial 700", typed, dialCutoff(typed, 700), true});
 
     const IntervalsPattern twelve = benedettiSpacePattern(twelveNotePattern());
-    for (const int dial : {500, 700, 900, 1000})
+    for (const int dial : {500, 700, 900, 999, 1000})
         list.push_back({"12edo/dial " + std::to_string(dial), twelve, dialCutoff(twelve, dial), dial <= 700});
     const IntervalsPattern twentyTwo = benedettiSpacePattern(twentyTwoNotePattern());
-    for (const int dial : {500, 700, 800, 1000})
+    // 999 and 1000 are the pass over all sets of 23 notes.
+    for (const int dial : {500, 700, 800, 999, 1000})
         list.push_back({"22edo/dial " + std::to_string(dial), twentyTwo, dialCutoff(twentyTwo, dial), dial <= 700});
 
     // Large equal divisions (all notes and the octave), as a Scala file of N - 1 steps gives them.
