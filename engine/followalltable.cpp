@@ -94,8 +94,9 @@ bool FollowAllTable::mayHold(const ScaleTables& tables)
     const long double cutoff = tables.cutoff;
     if (cutoff == 0)
         return true;
-    // Every path followed: the lightest path is at most 1 / (n + 1)!, as the
-    // smallest share of s notes is at most 1 / s.
+    // Every path followed: with even shares the lightest path weighs about
+    // 1 / (n + 1)!, and less with uneven ones; above that the pass would
+    // seldom give a note, and the search does better without it.
     long double lightest = 1;
     for (int size = 2; size <= n + 1; ++size)
         lightest /= size;
