@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,34 @@ BENCHMARK_CAPTURE(backAndForth, typedSizeOfTheRepetition, typed(ScaleSpaceModel:
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK_CAPTURE(backAndForth, typedWeightAboveOne, typed(ScaleSpaceModel::Weight, 3, 16, "2", "3"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+/// Undo and redo, one after the other, of an edit made over typed weights.
+void undoRedo(benchmark::State& state, ScaleSpaceModel::IntervalMode mode, int row, int column, const char* text)
+{
+    auto window = largeWindow();
+    auto* model = qobject_cast<ScaleSpaceModel*>(child<QTableView>(*window, "scaleSpaceTable")->model());
+    model->setIntervalMode(ScaleSpaceModel::Weight);
+    model->setData(model->index(5, 30), "0.5", Qt::EditRole);
+    model->setIntervalMode(mode);
+    model->setData(model->index(row, column), text, Qt::EditRole);
+    showChange(*window);
+    QUndoStack* stack = window->getUndoStack();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        if (flip)
+            stack->undo();
+        else
+            stack->redo();
+        showChange(*window);
+    }
+}
+BENCHMARK_CAPTURE(undoRedo, weightAboveOne, ScaleSpaceModel::Weight, 3, 16, "2")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(undoRedo, repetitionOverTypedWeights, ScaleSpaceModel::Size, 0, 22, "2.01")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 

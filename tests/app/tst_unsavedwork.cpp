@@ -118,19 +118,21 @@ class TestUnsavedWork final : public QObject
             child<QRadioButton>(*window, "centsRadioButton")->click();
             return type(3, 9, QStringLiteral("583.5"));
         }
-        if (kind == "first typed weight" || kind == "weight of 4" || kind == "weight over typed weights") {
+        if (kind == "first typed weight" || kind.startsWith("weight ")) {
             child<QRadioButton>(*window, "weightRadioButton")->click();
-            if (kind == "weight over typed weights" && !model()->setData(model()->index(1, 5), QStringLiteral("0.3")))
+            if (kind.contains("over typed") && !model()->setData(model()->index(1, 5), QStringLiteral("0.3")))
                 return false;
-            if (kind == "weight of 4")
+            if (kind.startsWith("weight of 4"))
                 return type(2, 5, QStringLiteral("4"));
             return type(2, 5, QStringLiteral("0.5"));
         }
-        if (kind == "size over typed weights") {
+        if (kind == "size over typed weights" || kind == "repetition over typed weights") {
             child<QRadioButton>(*window, "weightRadioButton")->click();
             if (!model()->setData(model()->index(0, 7), QStringLiteral("0.25")))
                 return false;
             child<QRadioButton>(*window, "sizeRadioButton")->click();
+            if (kind == "repetition over typed weights")
+                return type(0, 12, QStringLiteral("2.01"));
             return type(0, 7, QStringLiteral("3/2"));
         }
         if (kind == "paste") {
@@ -188,7 +190,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         for (const char* kind : {"typed size", "typed repetition", "typed size in cents", "first typed weight",
-                                 "weight of 4", "weight over typed weights", "size over typed weights", "paste",
+                                 "weight of 4", "weight over typed weights", "weight of 4 over typed weights",
+                                 "size over typed weights", "repetition over typed weights", "paste",
                                  "Delete", "insert note", "delete note"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
