@@ -805,9 +805,9 @@ void ScaleSpaceModel::bringUpToDate(const std::size_t& position) const
     // A cell older than the first noted change is computed anew by it.
     const quint32 from = std::max(state.stamp, firstChange);
     // Weights set before the last change that sets every weight are overwritten by it,
-    // unless a snapshot needs them on the way.
+    // unless a snapshot needs them on the way (that change's own snapshot included).
     quint32 weightsFrom = std::max(from, lastWeightReset);
-    if (weightsFrom > from && takesSnapshot(from, weightsFrom))
+    if (weightsFrom > from && takesSnapshot(from, weightsFrom + 1))
         weightsFrom = from;
     const quint64 key = cellKey(row, column);
     for (quint32 stamp = from; stamp < end; ++stamp) {

@@ -217,6 +217,8 @@ private slots:
             QTest::addRow("pair size over typed weights, %s", qPrintable(reads)) << typed << "size 1 9 1.3"
                                                                                << between;
         }
+        QTest::newRow("repetition after an attenuation step")
+            << QStringList{"weight 2 5 0.5", "attenuation 30"} << "size 0 24 4.1" << everyCell;
         QTest::newRow("weight of 4 over a weight of 2")
             << QStringList{"weight 2 5 0.5", "read 4 5", "weight 1 9 2", "precision 6"} << "weight 3 16 4"
             << QStringList{"read 4 5", "cents"};
