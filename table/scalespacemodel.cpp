@@ -547,6 +547,40 @@ void ScaleSpaceModel::restoreTypedWeights(const WeightMode& mode, const std::vec
         emit dataChanged(index(0, 0), index(cachedRange - 1, cachedRange - 1), changedRoles());
 }
 
+ScaleSpaceModel::WeightingRecord ScaleSpaceModel::changeWeighting(const std::function<void()>& change)
+{
+    WeightingRecord record{weightFunction, weightMode, attenuation, previousAttenuation, nullptr};
+    // Computed weights follow from the settings; typed ones are taken before the change.
+    std::shared_ptr<WeightSnapshot> snapshot;
+    if (weightMode == Arbitrary) {
+        snapshot = std::make_shared<WeightSnapshot>();
+        nextSnapshot = snapshot;
+    }
+    change();
+    nextSnapshot.reset();
+    if (snapshot && snapshot->taken)
+        record.weightsBefore = snapshot;
+    return record;
+}
+
+void ScaleSpaceModel::restoreWeighting(const WeightingRecord& record)
+{
+    beginResetModel();
+    weightFunction = record.function;
+    weightMode = record.mode;
+    attenuation = record.attenuation;
+    previousAttenuation = record.previousAttenuation;
+    if (record.weightsBefore) {
+        CacheChange restore;
+        restore.kind = CacheChange::Restore;
+        restore.restored = record.weightsBefore;
+        noteChange(restore);
+    } else if (weightMode == Function) {
+        refreshWeightCache();
+    }
+    endResetModel();
+}
+
 ScaleSpaceModel::SavedWeight ScaleSpaceModel::savedWeight(const int& row, const int& column) const
 {
     const std::size_t position = cellPosition(row, column);

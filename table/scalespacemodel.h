@@ -81,6 +81,18 @@ public:
         std::shared_ptr<const WeightSnapshot> weightsBefore;
     };
 
+    /// The weighting in force before a change of the weight function, the weight mode or
+    /// the attenuation: enough to put it and every weight back exactly.
+    struct WeightingRecord
+    {
+        SizeToWeightFunction function;
+        WeightMode mode = Function;
+        int attenuation = 50;
+        int previousAttenuation = 50;
+        /// The typed weights, when there were any.
+        std::shared_ptr<const WeightSnapshot> weightsBefore;
+    };
+
     explicit ScaleSpaceModel(QObject* parent = nullptr);
     /// Shows the note count plus one notes, so the repetition of note 0 closes the table.
     explicit ScaleSpaceModel(ScaleSpace* scaleSpace, QObject* parent = nullptr);
@@ -116,6 +128,10 @@ public:
     std::vector<SavedWeight> typedWeights() const;
     /// Puts back weights taken by typedWeights(); cells outside the table are skipped.
     void restoreTypedWeights(const WeightMode& mode, const std::vector<SavedWeight>& weights);
+    /// Makes a change of the weighting (change calls the setters) and returns what it replaced.
+    WeightingRecord changeWeighting(const std::function<void()>& change);
+    /// Puts back the weighting and the weights changeWeighting replaced; resets the model.
+    void restoreWeighting(const WeightingRecord& record);
 
     /// The number of notes asked for; the table is empty regardless while the space has no notes.
     int getRange() const;

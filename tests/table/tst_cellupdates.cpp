@@ -195,8 +195,9 @@ private slots:
         QCOMPARE(late->getWeightMode(), each->getWeightMode());
     }
 
-    // Undo puts back every size, weight and text the edit changed, bit for bit, whether
-    // or not the cells were read in between; redo makes the edit again exactly.
+    // Undo puts back every size, weight and text the edit or the change of the weighting
+    // changed, bit for bit, whether or not the cells were read in between; redo makes it
+    // again exactly.
     void undoRestoresEveryCell_data()
     {
         QTest::addColumn<QStringList>("before");
@@ -219,6 +220,10 @@ private slots:
         }
         QTest::newRow("repetition after an attenuation step")
             << QStringList{"weight 2 5 0.5", "attenuation 30"} << "size 0 24 4.1" << everyCell;
+        for (const char* change : {"attenuation 20", "function uniform", "arbitrary"}) {
+            QTest::addRow("%s over typed weights", change) << typed << change << QStringList{"read 1 2"};
+            QTest::addRow("%s, all read", change) << QStringList{"attenuation 40"} << change << everyCell;
+        }
         QTest::newRow("weight of 4 over a weight of 2")
             << QStringList{"weight 2 5 0.5", "read 4 5", "weight 1 9 2", "precision 6"} << "weight 3 16 4"
             << QStringList{"read 4 5", "cents"};
@@ -238,7 +243,25 @@ private slots:
         applyAll(*model, space, before);
         applyAll(*beforeModel, beforeSpace, before);
         applyAll(*afterModel, afterSpace, before);
-        apply(*model, space, edit);
+        // Edits go through the undo stack; changes of the weighting keep what they replaced.
+        const bool weighting = !edit.startsWith("size") && !edit.startsWith("weight");
+        ScaleSpaceModel::WeightingRecord record;
+        auto* stack = model->findChild<QUndoStack*>();
+        const auto redo = [&] {
+            if (weighting)
+                record = model->changeWeighting([&] { apply(*model, space, edit); });
+            else if (stack->canRedo())
+                stack->redo();
+            else
+                apply(*model, space, edit);
+        };
+        const auto undo = [&] {
+            if (weighting)
+                model->restoreWeighting(record);
+            else
+                stack->undo();
+        };
+        redo();
         apply(*afterModel, afterSpace, edit);
         const auto readBetween = [&] {
             for (const QString& step : between) {
@@ -256,16 +279,15 @@ private slots:
             }
         }
         readBetween();
-        auto* stack = model->findChild<QUndoStack*>();
-        stack->undo();
+        undo();
         QString difference = firstDifference(*model, *beforeModel);
         QVERIFY2(difference.isEmpty(), qPrintable("undo: " + difference));
         QCOMPARE(model->getWeightMode(), beforeModel->getWeightMode());
-        stack->redo();
+        redo();
         difference = firstDifference(*model, *afterModel);
         QVERIFY2(difference.isEmpty(), qPrintable("redo: " + difference));
         readBetween();
-        stack->undo();
+        undo();
         difference = firstDifference(*model, *beforeModel);
         QVERIFY2(difference.isEmpty(), qPrintable("second undo: " + difference));
         // The texts put back stay right when they are formatted again.
