@@ -210,6 +210,9 @@ private:
     void updateRecentMenu();
     /// Records a note insertion or deletion that has just been made, so it can be undone.
     void pushSnapshotChange(const SpaceSnapshot& before, const QString& text);
+    /// Marks the window modified while the stack holds, between the saved state and now,
+    /// a step that changes what a file holds.
+    void updateModifiedMarker();
     /// Makes a change of the weight function or the attenuation chosen in its control, as an undo step.
     void changeWeighting(const bool& attenuation, const int& value);
     /// The weight function's entry as a setting of the model.

@@ -13,6 +13,8 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace {
 
 /// A note inserted or deleted from the table headers. The change is made by the window
@@ -87,6 +89,20 @@ private:
 };
 
 } // namespace
+
+void MainWindow::updateModifiedMarker()
+{
+    // A file holds no weighting: steps that only change it leave nothing unsaved.
+    bool modified = !undoStack->isClean();
+    const int clean = undoStack->cleanIndex();
+    if (modified && clean >= 0) {
+        modified = false;
+        const int index = undoStack->index();
+        for (int k = std::min(clean, index); k < std::max(clean, index) && !modified; ++k)
+            modified = !dynamic_cast<const WeightingCommand*>(undoStack->command(k));
+    }
+    setWindowModified(modified);
+}
 
 void MainWindow::changeWeighting(const bool& attenuation, const int& value)
 {

@@ -229,7 +229,10 @@ private slots:
         QCOMPARE(stack()->count(), twoSteps ? 2 : 1);
         const TableState after = state();
         QVERIFY(!(before == after));
-        QCOMPARE(shownTitle(*window), QStringLiteral("12edo* - Quendary"));
+        // A file holds no weighting, so changing only that leaves nothing unsaved.
+        const bool weightingOnly = !twoSteps && (kind.startsWith("weight function") || kind.startsWith("attenuation")
+                                                 || kind.startsWith("Arbitrary"));
+        QCOMPARE(shownTitle(*window), weightingOnly ? QStringLiteral("12edo - Quendary") : QStringLiteral("12edo* - Quendary"));
 
         QSignalSpy changed(model(), &ScaleSpaceModel::dataChanged);
         QSignalSpy reset(model(), &ScaleSpaceModel::modelReset);
