@@ -727,10 +727,14 @@ void ScaleSpaceModel::updateCache(const int& row, const int& column) const
     const long double size = computedSize(row, column);
     const long double weight = calculateIntervalWeight(size);
     const std::size_t position = cellPosition(row, column);
-    // Followed first, so a snapshot still taking weights gets this cell's.
-    bringUpToDate(position);
+    // Followed first if a snapshot still takes weights on the way, so it gets this cell's;
+    // otherwise what is pending is overwritten anyway.
+    if (takesSnapshot(cellStates[position].stamp, changesEnd()))
+        bringUpToDate(position);
     cache[position].interval = Interval(size, weight);
     CellState& state = cellStates[position];
+    state.stamp = changesEnd();
+    state.added = false;
     state.sizeShown = size;
     state.weightShown = weight;
     state.textsStale = true;
