@@ -86,7 +86,8 @@ void MainWindow::initialiseWindow()
     qApp->installEventFilter(this);
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     setSpaceTitle(settings::scaleSpaceName);
-    connect(undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+    connect(undoStack, &QUndoStack::cleanChanged, this, &MainWindow::updateModifiedMarker);
+    connect(undoStack, &QUndoStack::indexChanged, this, &MainWindow::updateModifiedMarker);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(initialWindowSize(screen->availableGeometry().size()));
 }

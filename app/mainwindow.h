@@ -97,6 +97,20 @@ public:
     /// Puts the space back as taken, keeping its name.
     void restoreSnapshot(const SpaceSnapshot& snapshot);
 
+    /// What the weighting controls showed before a change of the weighting.
+    struct WeightingControls
+    {
+        int functionIndex = 0;
+        int lastFunctionIndex = 0;
+        int attenuation = 50;
+    };
+    /// Sets the weight function's entry (indexes into the combo box) or the attenuation
+    /// to each of values in turn, as the controls' handlers do, without a new undo step;
+    /// returns what the first replaced.
+    ScaleSpaceModel::WeightingRecord applyWeighting(const bool& attenuation, const std::vector<int>& values);
+    /// Shows controls again and puts back the weighting and the weights of record.
+    void restoreWeighting(const WeightingControls& controls, const ScaleSpaceModel::WeightingRecord& record);
+
     /// The changes of the current space that can be undone; clean while nothing is unsaved.
     QUndoStack* getUndoStack() const;
     /// Opens a scale-space or Scala file as the current space, asking first about unsaved
@@ -196,6 +210,13 @@ private:
     void updateRecentMenu();
     /// Records a note insertion or deletion that has just been made, so it can be undone.
     void pushSnapshotChange(const SpaceSnapshot& before, const QString& text);
+    /// Marks the window modified while the stack holds, between the saved state and now,
+    /// a step that changes what a file holds.
+    void updateModifiedMarker();
+    /// Makes a change of the weight function or the attenuation chosen in its control, as an undo step.
+    void changeWeighting(const bool& attenuation, const int& value);
+    /// The weight function's entry as a setting of the model.
+    void applyWeightFunction(const int& index);
     /// Closes an open cell editor without taking its text.
     bool discardCellEditor(QObject* watched);
 
@@ -253,7 +274,7 @@ private:
     QUndoStack* undoStack = nullptr;
     QAction* saveAction = nullptr;
     QMenu* recentMenu = nullptr;
-    /// The weight function shown before typed weights made the weights arbitrary.
+    /// The weight function chosen last: shown again when undo takes back typed weights.
     int functionIndexBeforeArbitrary = 0;
 };
 

@@ -117,7 +117,7 @@ void MainWindow::handleRangeChanged(const int& range)
 
 void MainWindow::handleAttenuationChanged(int attenuation)
 {
-    keepTableCell([this, attenuation] { model->setAttenuation(attenuation); });
+    changeWeighting(true, attenuation);
 }
 
 void MainWindow::handleCutoffChanged()
@@ -128,15 +128,19 @@ void MainWindow::handleCutoffChanged()
 
 void MainWindow::handleWeightFuncChanged(const int& index)
 {
-    keepTableCell([this, index] {
-        if (ui->weightFuncCombo->itemText(index) == settings::customWeightFuncName) {
-            // The shown weights stay and count as the user's own from now on.
-            const QSignalBlocker blocker(model);
-            model->setWeightMode(ScaleSpaceModel::Arbitrary);
-        } else if (index >= 0 && static_cast<std::size_t>(index) < weightFunctions.size()) {
-            model->setWeightFunction(weightFunctions[static_cast<std::size_t>(index)].second);
-        }
-    });
+    changeWeighting(false, index);
+}
+
+void MainWindow::applyWeightFunction(const int& index)
+{
+    if (ui->weightFuncCombo->itemText(index) == settings::customWeightFuncName) {
+        // The shown weights stay and count as the user's own from now on.
+        const QSignalBlocker blocker(model);
+        model->setWeightMode(ScaleSpaceModel::Arbitrary);
+    } else if (index >= 0 && static_cast<std::size_t>(index) < weightFunctions.size()) {
+        model->setWeightFunction(weightFunctions[static_cast<std::size_t>(index)].second);
+        functionIndexBeforeArbitrary = index;
+    }
 }
 
 void MainWindow::handleChangeDisplay(const ScaleSpaceModel::DisplayMode& mode)

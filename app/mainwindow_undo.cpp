@@ -13,6 +13,8 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace {
 
 /// A note inserted or deleted from the table headers. The change is made by the window
@@ -44,7 +46,108 @@ private:
     bool done = false;
 };
 
+/// A change of the weight function or of the attenuation. It is an undo step of its own
+/// so that every edit is undone under the weighting it was made with: undo never puts
+/// back weights that a later change of the weighting has replaced. Steps of the
+/// attenuation one after another (a slider drag) make one step.
+class WeightingCommand : public QUndoCommand
+{
+public:
+    WeightingCommand(MainWindow* window, const bool& attenuation, const int& value,
+                     const MainWindow::WeightingControls& before, ScaleSpaceModel::WeightingRecord record)
+        : window(window), attenuation(attenuation), values{value}, before(before), record(std::move(record))
+    {
+        setText(attenuation ? QStringLiteral("Attenuation") : QStringLiteral("Weight function"));
+    }
+
+    int id() const override { return attenuation ? 1 : -1; }
+
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const WeightingCommand*>(other);
+        values.insert(values.end(), next->values.begin(), next->values.end());
+        return true;
+    }
+
+    void redo() override
+    {
+        // The first redo is the push: the change is already there.
+        if (done)
+            record = window->applyWeighting(attenuation, values);
+        done = true;
+    }
+
+    void undo() override { window->restoreWeighting(before, record); }
+
+private:
+    MainWindow* window;
+    bool attenuation;
+    std::vector<int> values;
+    MainWindow::WeightingControls before;
+    ScaleSpaceModel::WeightingRecord record;
+    bool done = false;
+};
+
 } // namespace
+
+void MainWindow::updateModifiedMarker()
+{
+    // A file holds no weighting: steps that only change it leave nothing unsaved.
+    bool modified = !undoStack->isClean();
+    const int clean = undoStack->cleanIndex();
+    if (modified && clean >= 0) {
+        modified = false;
+        const int index = undoStack->index();
+        for (int k = std::min(clean, index); k < std::max(clean, index) && !modified; ++k)
+            modified = !dynamic_cast<const WeightingCommand*>(undoStack->command(k));
+    }
+    setWindowModified(modified);
+}
+
+void MainWindow::changeWeighting(const bool& attenuation, const int& value)
+{
+    WeightingControls before;
+    before.lastFunctionIndex = functionIndexBeforeArbitrary;
+    const ScaleSpaceModel::WeightingRecord record = applyWeighting(attenuation, {value});
+    before.attenuation = record.attenuation;
+    before.functionIndex = record.mode == ScaleSpaceModel::Arbitrary
+                               ? ui->weightFuncCombo->findText(settings::customWeightFuncName)
+                               : before.lastFunctionIndex;
+    undoStack->push(new WeightingCommand(this, attenuation, value, before, record));
+}
+
+ScaleSpaceModel::WeightingRecord MainWindow::applyWeighting(const bool& attenuation, const std::vector<int>& values)
+{
+    ScaleSpaceModel::WeightingRecord record;
+    keepTableCell([&] {
+        record = model->changeWeighting([&] {
+            for (const int value : values) {
+                if (attenuation) {
+                    const QSignalBlocker blocker(ui->attenuationSlider);
+                    ui->attenuationSlider->setValue(value);
+                    model->setAttenuation(value);
+                } else {
+                    const QSignalBlocker blocker(ui->weightFuncCombo);
+                    ui->weightFuncCombo->setCurrentIndex(value);
+                    applyWeightFunction(value);
+                }
+            }
+        });
+    });
+    return record;
+}
+
+void MainWindow::restoreWeighting(const WeightingControls& controls, const ScaleSpaceModel::WeightingRecord& record)
+{
+    {
+        const QSignalBlocker sliderBlocker(ui->attenuationSlider);
+        const QSignalBlocker comboBlocker(ui->weightFuncCombo);
+        ui->attenuationSlider->setValue(controls.attenuation);
+        ui->weightFuncCombo->setCurrentIndex(controls.functionIndex);
+    }
+    functionIndexBeforeArbitrary = controls.lastFunctionIndex;
+    keepTableCell([&] { model->restoreWeighting(record); });
+}
 
 void MainWindow::initialiseEditMenu()
 {

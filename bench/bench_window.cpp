@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,45 @@ BENCHMARK_CAPTURE(backAndForth, typedSizeOfTheRepetition, typed(ScaleSpaceModel:
 BENCHMARK_CAPTURE(backAndForth, typedWeightAboveOne, typed(ScaleSpaceModel::Weight, 3, 16, "2", "3"))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+/// Undo and redo, one after the other, of a change made over typed weights.
+void undoRedo(benchmark::State& state, const std::function<void(MainWindow&)>& change)
+{
+    auto window = largeWindow();
+    auto* model = qobject_cast<ScaleSpaceModel*>(child<QTableView>(*window, "scaleSpaceTable")->model());
+    model->setIntervalMode(ScaleSpaceModel::Weight);
+    model->setData(model->index(5, 30), "0.5", Qt::EditRole);
+    change(*window);
+    showChange(*window);
+    QUndoStack* stack = window->getUndoStack();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        if (flip)
+            stack->undo();
+        else
+            stack->redo();
+        showChange(*window);
+    }
+}
+
+std::function<void(MainWindow&)> typedOnce(ScaleSpaceModel::IntervalMode mode, int row, int column, const char* text)
+{
+    return [=](MainWindow& window) { typed(mode, row, column, text, text)(window, true); };
+}
+
+BENCHMARK_CAPTURE(undoRedo, weightAboveOne, typedOnce(ScaleSpaceModel::Weight, 3, 16, "2"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(undoRedo, repetition, typedOnce(ScaleSpaceModel::Size, 0, 22, "2.01"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(undoRedo, attenuationStep, [](MainWindow& window) {
+    child<QSlider>(window, "attenuationSlider")->setValue(51);
+})->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(undoRedo, weightFunctionChange, [](MainWindow& window) {
+    child<QComboBox>(window, "weightFuncCombo")->setCurrentIndex(1);
+})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

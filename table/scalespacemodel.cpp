@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 namespace {
 
@@ -37,7 +38,26 @@ bool samePattern(const std::vector<std::vector<long double>>& one, const std::ve
     return true;
 }
 
+quint64 cellKey(const int& row, const int& column)
+{
+    return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(column);
+}
+
 } // namespace
+
+struct ScaleSpaceModel::WeightSnapshot
+{
+    struct Weight
+    {
+        long double weight;
+        long double shown;
+    };
+    /// The change the weights are taken before; cells that entered the square with it
+    /// or later had no weight then.
+    quint32 stamp = 0;
+    bool taken = false;
+    std::unordered_map<quint64, Weight> cells;
+};
 
 ScaleSpaceModel::ScaleSpaceModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -405,25 +425,17 @@ std::vector<std::pair<int, int>> ScaleSpaceModel::touchedCells(const int& row, c
                                                                const IntervalMode& mode, const long double& value) const
 {
     std::vector<std::pair<int, int>> cells;
-    const auto everyCell = [&] {
-        for (int r = 0; r < cachedRange; ++r)
-            for (int c = 0; c < cachedRange; ++c)
-                cells.emplace_back(r, c);
-    };
     if (mode == Weight) {
+        // A weight of 1 or more changes every other weight too; those are for a snapshot.
         const long double w = value < 0 ? 0 : value;
-        if (w < 1)
+        if (w < 1 || w >= 1)
             cells = {{row, column}, {column, row}};
-        else if (w >= 1)
-            everyCell();
         return cells;
     }
     const auto [hi, lo] = storedEntry(row, column);
     const int n = scaleSpace->noteCount();
-    if (hi == n) {
-        everyCell();
-        return cells;
-    }
+    if (hi == n)
+        return cells; // every cell: a snapshot's work
     for (int x = lo; x < cachedRange; x += n) {
         for (int y = hi; y < cachedRange; y += n) {
             cells.emplace_back(x, y);
@@ -449,16 +461,21 @@ ScaleSpaceModel::EditRecord ScaleSpaceModel::applyEdit(const int& row, const int
         record.oldSize = scaleSpace->getIntervalSize(record.hi, record.lo);
     }
     // Computed weights follow from the sizes and the weight function; only typed ones are kept.
+    std::shared_ptr<WeightSnapshot> snapshot;
     if (weightMode == Arbitrary) {
-        for (const auto& [r, c] : touchedCells(row, column, mode, value)) {
-            const CellCache& before = cell(r, c);
-            record.oldWeights.push_back({r, c, before.interval.weight, before.weightString});
-        }
+        for (const auto& [r, c] : touchedCells(row, column, mode, value))
+            record.oldWeights.push_back(savedWeight(r, c));
+        // The change of every weight this edit notes takes them lazily.
+        snapshot = std::make_shared<WeightSnapshot>();
+        nextSnapshot = snapshot;
     }
     if (mode == Size)
         setSizeData(index(row, column), value);
     else
         setWeightData(index(row, column), value);
+    nextSnapshot.reset();
+    if (snapshot && snapshot->taken)
+        record.weightsBefore = snapshot;
     return record;
 }
 
@@ -468,32 +485,37 @@ void ScaleSpaceModel::revertEdit(const EditRecord& record)
         return;
     const std::vector<std::pair<int, int>> cells = touchedCells(record.row, record.column, record.mode, record.value);
     const bool typedAtLeastOne = record.mode == Weight && (record.value < 0 ? 0 : record.value) >= 1;
-    const bool wholeTable = typedAtLeastOne || (record.mode == Size && record.hi == scaleSpace->noteCount());
+    const bool repetition = record.mode == Size && record.hi == scaleSpace->noteCount();
     const bool backToFunction = record.oldWeightMode == Function && weightMode == Arbitrary;
     if (backToFunction)
         weightMode = Function;
     if (record.mode == Size) {
         scaleSpace->setIntervalSize(record.hi, record.lo, record.oldSize);
-        if (record.hi == scaleSpace->noteCount()) {
+        if (repetition) {
             updateCache(0);
         } else {
             for (const auto& [r, c] : cells)
                 updateCache(r, c);
         }
     } else if (backToFunction) {
-        for (const auto& [r, c] : cells)
-            updateCacheWeight(r, c);
+        if (typedAtLeastOne) {
+            refreshWeightCache();
+        } else {
+            for (const auto& [r, c] : cells)
+                updateCacheWeight(r, c);
+        }
     }
-    for (const SavedWeight& saved : record.oldWeights) {
-        if (!inCachedSquare(saved.row, saved.column))
-            continue;
-        CellCache& target = cell(saved.row, saved.column);
-        target.interval.setWeight(saved.weight);
-        target.weightString = saved.text;
+    if (record.weightsBefore) {
+        CacheChange restore;
+        restore.kind = CacheChange::Restore;
+        restore.restored = record.weightsBefore;
+        noteChange(restore);
     }
+    for (const SavedWeight& saved : record.oldWeights)
+        putBack(saved);
     if (backToFunction)
         emit weightModeFunction();
-    if (wholeTable) {
+    if (typedAtLeastOne || repetition) {
         if (cachedRange > 0)
             emit dataChanged(index(0, 0), index(cachedRange - 1, cachedRange - 1), changedRoles());
     } else {
@@ -510,7 +532,7 @@ std::vector<ScaleSpaceModel::SavedWeight> ScaleSpaceModel::typedWeights() const
     weights.reserve(cache.size());
     for (int r = 0; r < cachedRange; ++r) {
         for (int c = 0; c < cachedRange; ++c)
-            weights.push_back({r, c, cell(r, c).interval.weight, cell(r, c).weightString});
+            weights.push_back(savedWeight(r, c));
     }
     return weights;
 }
@@ -519,15 +541,63 @@ void ScaleSpaceModel::restoreTypedWeights(const WeightMode& mode, const std::vec
 {
     if (mode != Arbitrary || weightMode != Arbitrary)
         return;
-    for (const SavedWeight& saved : weights) {
-        if (!inCachedSquare(saved.row, saved.column))
-            continue;
-        CellCache& target = cell(saved.row, saved.column);
-        target.interval.setWeight(saved.weight);
-        target.weightString = saved.text;
-    }
+    for (const SavedWeight& saved : weights)
+        putBack(saved);
     if (cachedRange > 0)
         emit dataChanged(index(0, 0), index(cachedRange - 1, cachedRange - 1), changedRoles());
+}
+
+ScaleSpaceModel::WeightingRecord ScaleSpaceModel::changeWeighting(const std::function<void()>& change)
+{
+    WeightingRecord record{weightFunction, weightMode, attenuation, previousAttenuation, nullptr};
+    // Computed weights follow from the settings; typed ones are taken before the change.
+    std::shared_ptr<WeightSnapshot> snapshot;
+    if (weightMode == Arbitrary) {
+        snapshot = std::make_shared<WeightSnapshot>();
+        nextSnapshot = snapshot;
+    }
+    change();
+    nextSnapshot.reset();
+    if (snapshot && snapshot->taken)
+        record.weightsBefore = snapshot;
+    return record;
+}
+
+void ScaleSpaceModel::restoreWeighting(const WeightingRecord& record)
+{
+    beginResetModel();
+    weightFunction = record.function;
+    weightMode = record.mode;
+    attenuation = record.attenuation;
+    previousAttenuation = record.previousAttenuation;
+    if (record.weightsBefore) {
+        CacheChange restore;
+        restore.kind = CacheChange::Restore;
+        restore.restored = record.weightsBefore;
+        noteChange(restore);
+    } else if (weightMode == Function) {
+        refreshWeightCache();
+    }
+    endResetModel();
+}
+
+ScaleSpaceModel::SavedWeight ScaleSpaceModel::savedWeight(const int& row, const int& column) const
+{
+    const std::size_t position = cellPosition(row, column);
+    bringUpToDate(position);
+    return {row, column, cache[position].interval.weight, cellStates[position].weightShown};
+}
+
+void ScaleSpaceModel::putBack(const SavedWeight& saved) const
+{
+    if (!inCachedSquare(saved.row, saved.column))
+        return;
+    const std::size_t position = cellPosition(saved.row, saved.column);
+    bringUpToDate(position);
+    cache[position].interval.setWeight(saved.weight);
+    // The text follows the value it showed, so a later re-format shows the same.
+    cellStates[position].weightShown = saved.shown;
+    cellStates[position].textsStale = true;
 }
 
 void ScaleSpaceModel::setSizeData(const QModelIndex& index, const long double& size)
@@ -606,7 +676,11 @@ void ScaleSpaceModel::resizeCache(const int& oldRange) const
         return;
     }
     std::vector<CellCache> resized(cells);
-    std::vector<CellState> resizedStates(cells);
+    // A new cell has followed nothing yet; the change about to be noted fills it.
+    CellState fresh;
+    fresh.stamp = changesEnd();
+    fresh.born = fresh.stamp;
+    std::vector<CellState> resizedStates(cells, fresh);
     for (int r = 0; r < kept; ++r) {
         for (int c = 0; c < kept; ++c) {
             const std::size_t from = static_cast<std::size_t>(r) * oldRange + c;
@@ -653,8 +727,17 @@ void ScaleSpaceModel::updateCache(const int& row, const int& column) const
     const long double size = computedSize(row, column);
     const long double weight = calculateIntervalWeight(size);
     const std::size_t position = cellPosition(row, column);
+    // Followed first if a snapshot still takes weights on the way, so it gets this cell's;
+    // otherwise what is pending is overwritten anyway.
+    if (takesSnapshot(cellStates[position].stamp, changesEnd()))
+        bringUpToDate(position);
     cache[position].interval = Interval(size, weight);
-    cellStates[position] = CellState{changesEnd(), false, true, size, weight};
+    CellState& state = cellStates[position];
+    state.stamp = changesEnd();
+    state.added = false;
+    state.sizeShown = size;
+    state.weightShown = weight;
+    state.textsStale = true;
 }
 
 void ScaleSpaceModel::refreshSizeDisplayCache() const
@@ -728,10 +811,18 @@ quint32 ScaleSpaceModel::changesEnd() const
 
 void ScaleSpaceModel::noteChange(CacheChange change) const
 {
+    if (nextSnapshot) {
+        change.snapshot = nextSnapshot;
+        nextSnapshot->stamp = changesEnd();
+        nextSnapshot->taken = true;
+        nextSnapshot.reset();
+    }
     const bool setsEveryWeight = change.kind == CacheChange::Reweight
                                  || (change.kind == CacheChange::Compute && change.wholeSquare);
-    if (change.kind == CacheChange::Compute && change.wholeSquare) {
-        // Every cell starts again here: what came before can no longer matter.
+    // Every cell starts again here: what came before can no longer matter, unless a
+    // snapshot still needs the weights the cells had before some change.
+    if (change.kind == CacheChange::Compute && change.wholeSquare && change.snapshot.expired()
+        && !takesSnapshot(firstChange, changesEnd())) {
         firstChange = changesEnd();
         changes.clear();
     }
@@ -751,11 +842,19 @@ void ScaleSpaceModel::bringUpToDate(const std::size_t& position) const
     const int column = static_cast<int>(position % static_cast<std::size_t>(cachedRange));
     // A cell older than the first noted change is computed anew by it.
     const quint32 from = std::max(state.stamp, firstChange);
-    // Weights set before the last change that sets every weight are overwritten by it.
-    const quint32 weightsFrom = std::max(from, lastWeightReset);
+    // Weights set before the last change that sets every weight are overwritten by it,
+    // unless a snapshot needs them on the way (that change's own snapshot included).
+    quint32 weightsFrom = std::max(from, lastWeightReset);
+    if (weightsFrom > from && takesSnapshot(from, weightsFrom + 1))
+        weightsFrom = from;
+    const quint64 key = cellKey(row, column);
     for (quint32 stamp = from; stamp < end; ++stamp) {
         const CacheChange& change = changes[stamp - firstChange];
         const bool weighs = stamp >= weightsFrom;
+        if (state.born < stamp && !change.snapshot.expired()) {
+            if (const std::shared_ptr<WeightSnapshot> snapshot = change.snapshot.lock())
+                snapshot->cells.try_emplace(key, WeightSnapshot::Weight{target.interval.weight, state.weightShown});
+        }
         switch (change.kind) {
         case CacheChange::Compute:
             if (change.wholeSquare || (state.added && stamp == state.stamp)) {
@@ -802,11 +901,30 @@ void ScaleSpaceModel::bringUpToDate(const std::size_t& position) const
             if (weighs)
                 state.weightShown = target.interval.weight;
             break;
+        case CacheChange::Restore:
+            // A cell that left the square and came back had no weight to put back.
+            if (weighs && state.born < change.restored->stamp) {
+                const auto saved = change.restored->cells.find(key);
+                if (saved != change.restored->cells.end()) {
+                    target.interval.setWeight(saved->second.weight);
+                    state.weightShown = saved->second.shown;
+                }
+            }
+            break;
         }
     }
     state.stamp = end;
     state.added = false;
     state.textsStale = true;
+}
+
+bool ScaleSpaceModel::takesSnapshot(const quint32& from, const quint32& to) const
+{
+    for (quint32 stamp = std::max(from, firstChange); stamp < to && stamp < changesEnd(); ++stamp) {
+        if (!changes[stamp - firstChange].snapshot.expired())
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<const ScaleSpace> ScaleSpaceModel::spaceAsItIs() const

@@ -47,14 +47,20 @@ public:
         QString weightString;
     };
 
-    /// A cell's weight and text as an edit found them.
+    /// A cell's weight as an edit found it, with the value its text shows (a typed
+    /// weight below 0 shows 0, while the cell holds the smallest positive weight).
     struct SavedWeight
     {
         int row;
         int column;
         long double weight;
-        QString text;
+        long double shown;
     };
+
+    /// The weights of the whole table as they were just before one change, taken from
+    /// each cell only when the cell follows that change, so undoing a change of every
+    /// weight costs what the cells read in between cost.
+    struct WeightSnapshot;
 
     /// One accepted edit of a size or a weight with what it replaced: enough to apply it
     /// again and to put every value back exactly as it was.
@@ -69,8 +75,22 @@ public:
         int lo = 0;
         long double oldSize = 1;
         WeightMode oldWeightMode = Function;
-        /// Typed weights the edit overwrote; computed weights are recomputed instead.
+        /// Typed weights the edit overwrote in single cells; computed weights are recomputed instead.
         std::vector<SavedWeight> oldWeights;
+        /// Typed weights before an edit that changed every weight.
+        std::shared_ptr<const WeightSnapshot> weightsBefore;
+    };
+
+    /// The weighting in force before a change of the weight function, the weight mode or
+    /// the attenuation: enough to put it and every weight back exactly.
+    struct WeightingRecord
+    {
+        SizeToWeightFunction function;
+        WeightMode mode = Function;
+        int attenuation = 50;
+        int previousAttenuation = 50;
+        /// The typed weights, when there were any.
+        std::shared_ptr<const WeightSnapshot> weightsBefore;
     };
 
     explicit ScaleSpaceModel(QObject* parent = nullptr);
@@ -108,6 +128,10 @@ public:
     std::vector<SavedWeight> typedWeights() const;
     /// Puts back weights taken by typedWeights(); cells outside the table are skipped.
     void restoreTypedWeights(const WeightMode& mode, const std::vector<SavedWeight>& weights);
+    /// Makes a change of the weighting (change calls the setters) and returns what it replaced.
+    WeightingRecord changeWeighting(const std::function<void()>& change);
+    /// Puts back the weighting and the weights changeWeighting replaced; resets the model.
+    void restoreWeighting(const WeightingRecord& record);
 
     /// The number of notes asked for; the table is empty regardless while the space has no notes.
     int getRange() const;
@@ -155,7 +179,8 @@ private:
     long double storedSizeFor(const int& row, const int& column, const long double& size) const;
     /// The stored entry a size edit of the cell changes, as (hi, lo).
     std::pair<int, int> storedEntry(const int& row, const int& column) const;
-    /// The cells whose weights an edit of the cell recomputes or rescales.
+    /// The cells an edit recomputes or overwrites one by one (none for a change of the
+    /// repetition); a weight of 1 or more also rescales every other cell.
     std::vector<std::pair<int, int>> touchedCells(const int& row, const int& column, const IntervalMode& mode,
                                                   const long double& value) const;
     void setSizeData(const QModelIndex& index, const long double& size);
@@ -183,7 +208,8 @@ private:
             Reattenuate, // every typed weight moved to another attenuation
             Divide,      // every weight off the diagonal but one pair's, divided
             ShowSizes,   // the size texts show the stored sizes
-            ShowValues   // both texts show the stored values
+            ShowValues,  // both texts show the stored values
+            Restore      // every weight taken by a snapshot put back
         };
         Kind kind = Compute;
         bool wholeSquare = false;
@@ -195,12 +221,17 @@ private:
         long double divisor = 1;
         int keptRow = -1;
         int keptColumn = -1;
+        /// Takes each cell's weight just before this change while an undo step may need it.
+        std::weak_ptr<WeightSnapshot> snapshot;
+        /// Restore: the weights to put back.
+        std::shared_ptr<const WeightSnapshot> restored;
     };
     /// How far a cell has followed the noted changes, and the values its texts show
     /// (a computed value unclamped, or after a re-format the stored one).
     struct CellState
     {
         quint32 stamp = 0;     // the first noted change not yet applied
+        quint32 born = 0;      // the change the cell entered the square with
         bool added = false;    // the change at stamp added this cell
         bool textsStale = false;
         long double sizeShown = 1;
@@ -215,6 +246,12 @@ private:
     const Interval& cachedInterval(const int& row, const int& column) const;
     /// Applies the changes noted since the cell was last brought up to date.
     void bringUpToDate(const std::size_t& position) const;
+    /// Whether a change in [from, to) still takes a snapshot.
+    bool takesSnapshot(const quint32& from, const quint32& to) const;
+    /// The cell's weight brought up to date, as an undo step keeps it.
+    SavedWeight savedWeight(const int& row, const int& column) const;
+    /// Puts a saved weight back into its cell, if the cell is in the square.
+    void putBack(const SavedWeight& saved) const;
     std::size_t cellPosition(const int& row, const int& column) const;
     quint32 changesEnd() const;
     /// Notes a change; one that computes the whole square drops every earlier one.
@@ -247,6 +284,8 @@ private:
     mutable quint32 firstChange = 0;
     mutable quint32 lastWeightReset = 0;
     mutable std::shared_ptr<ScaleSpace> spaceCopy;
+    /// Given to the next noted change, to take the weights before it.
+    mutable std::shared_ptr<WeightSnapshot> nextSnapshot;
     /// Side of the cached square: range while the space has notes, else 0.
     mutable int cachedRange = 0;
 };

@@ -24,6 +24,7 @@
 #include <QUndoStack>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace windowtest;
@@ -39,11 +40,12 @@ struct TableState
     QString selection;
     Cell cell;
     QString weightFunction;
+    int attenuation = 0;
 
     bool operator==(const TableState& other) const
     {
         return bits == other.bits && texts == other.texts && range == other.range && selection == other.selection
-               && cell == other.cell && weightFunction == other.weightFunction;
+               && cell == other.cell && weightFunction == other.weightFunction && attenuation == other.attenuation;
     }
 };
 
@@ -88,6 +90,7 @@ class TestUnsavedWork final : public QObject
         const QModelIndex current = table()->currentIndex();
         shown.cell = current.isValid() ? Cell(current.row(), current.column()) : Cell(-1, -1);
         shown.weightFunction = child<QComboBox>(*window, "weightFuncCombo")->currentText();
+        shown.attenuation = child<QAbstractSlider>(*window, "attenuationSlider")->value();
         return shown;
     }
 
@@ -107,9 +110,27 @@ class TestUnsavedWork final : public QObject
         return model()->setData(model()->index(row, column), text, Qt::EditRole);
     }
 
+    QComboBox* weightCombo() const { return child<QComboBox>(*window, "weightFuncCombo"); }
+    QAbstractSlider* attenuationSlider() const { return child<QAbstractSlider>(*window, "attenuationSlider"); }
+
     /// Makes one of the changes of the undo table; false if it could not be made.
     bool makeChange(const QString& kind)
     {
+        if (kind.startsWith("weight function") || kind.startsWith("attenuation") || kind.startsWith("Arbitrary")) {
+            child<QRadioButton>(*window, "weightRadioButton")->click();
+            if (kind.contains("over typed") && !model()->setData(model()->index(1, 5), QStringLiteral("0.3")))
+                return false;
+            beforeChange = state();
+            if (kind.startsWith("weight function"))
+                weightCombo()->setCurrentText(QStringLiteral("Uniform"));
+            else if (kind.startsWith("Arbitrary"))
+                weightCombo()->setCurrentText(QStringLiteral("Arbitrary"));
+            else
+                // Two steps of the slider, as a drag makes them: one undo step.
+                for (const int value : {45, 38})
+                    attenuationSlider()->setValue(value);
+            return true;
+        }
         if (kind == "typed size")
             return type(0, 10, QStringLiteral("7/4"));
         if (kind == "typed repetition")
@@ -118,19 +139,21 @@ class TestUnsavedWork final : public QObject
             child<QRadioButton>(*window, "centsRadioButton")->click();
             return type(3, 9, QStringLiteral("583.5"));
         }
-        if (kind == "first typed weight" || kind == "weight of 4" || kind == "weight over typed weights") {
+        if (kind == "first typed weight" || kind.startsWith("weight ")) {
             child<QRadioButton>(*window, "weightRadioButton")->click();
-            if (kind == "weight over typed weights" && !model()->setData(model()->index(1, 5), QStringLiteral("0.3")))
+            if (kind.contains("over typed") && !model()->setData(model()->index(1, 5), QStringLiteral("0.3")))
                 return false;
-            if (kind == "weight of 4")
+            if (kind.startsWith("weight of 4"))
                 return type(2, 5, QStringLiteral("4"));
             return type(2, 5, QStringLiteral("0.5"));
         }
-        if (kind == "size over typed weights") {
+        if (kind == "size over typed weights" || kind == "repetition over typed weights") {
             child<QRadioButton>(*window, "weightRadioButton")->click();
             if (!model()->setData(model()->index(0, 7), QStringLiteral("0.25")))
                 return false;
             child<QRadioButton>(*window, "sizeRadioButton")->click();
+            if (kind == "repetition over typed weights")
+                return type(0, 12, QStringLiteral("2.01"));
             return type(0, 7, QStringLiteral("3/2"));
         }
         if (kind == "paste") {
@@ -188,7 +211,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         for (const char* kind : {"typed size", "typed repetition", "typed size in cents", "first typed weight",
-                                 "weight of 4", "weight over typed weights", "size over typed weights", "paste",
+                                 "weight of 4", "weight over typed weights", "weight of 4 over typed weights",
+                                 "size over typed weights", "repetition over typed weights", "weight function",
+                                 "weight function over typed weights", "attenuation", "attenuation over typed weights",
+                                 "Arbitrary chosen", "paste",
                                  "Delete", "insert note", "delete note"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
@@ -203,14 +229,18 @@ private slots:
         QCOMPARE(stack()->count(), twoSteps ? 2 : 1);
         const TableState after = state();
         QVERIFY(!(before == after));
-        QCOMPARE(shownTitle(*window), QStringLiteral("12edo* - Quendary"));
+        // A file holds no weighting, so changing only that leaves nothing unsaved.
+        const bool weightingOnly = !twoSteps && (kind.startsWith("weight function") || kind.startsWith("attenuation")
+                                                 || kind.startsWith("Arbitrary"));
+        QCOMPARE(shownTitle(*window), weightingOnly ? QStringLiteral("12edo - Quendary") : QStringLiteral("12edo* - Quendary"));
 
         QSignalSpy changed(model(), &ScaleSpaceModel::dataChanged);
         QSignalSpy reset(model(), &ScaleSpaceModel::modelReset);
         stack()->undo();
         QVERIFY2(state() == before, "undo differs from the table before the change");
-        // Cell edits announce their cells as the edit did; note changes reset the model.
-        if (kind.endsWith(QLatin1String(" note")))
+        // Cell edits announce their cells as the edit did; note and weighting changes reset the model.
+        if (kind.endsWith(QLatin1String(" note")) || kind.startsWith("weight function")
+            || kind.startsWith("attenuation") || kind.startsWith("Arbitrary"))
             QVERIFY(reset.count() > 0);
         else
             QVERIFY(changed.count() > 0 && reset.count() == 0);
@@ -220,6 +250,44 @@ private slots:
         QVERIFY2(state() == after, "redo differs from the change");
         stack()->undo();
         QVERIFY2(state() == before, "a second undo differs from the first");
+    }
+
+    // Each undo goes back exactly one state, however the weighting changed in between, and
+    // redo forward again: no undo puts back weights a later change of the weighting replaced.
+    void undoUnderLaterWeighting()
+    {
+        const auto weight = [this](int row, int column, const char* text) {
+            return model()->setData(model()->index(row, column), QString::fromLatin1(text));
+        };
+        child<QRadioButton>(*window, "weightRadioButton")->click();
+        const std::vector<std::function<bool()>> steps{
+            [&] { return weight(2, 5, "0.5"); },
+            [&] { return weight(3, 7, "4"); },
+            [&] { attenuationSlider()->setValue(30); return true; },
+            [&] { return weight(1, 9, "0.25"); },
+            [&] { return weight(0, 12, "2"); },
+            [&] { weightCombo()->setCurrentText(QStringLiteral("Benedetti")); return true; },
+            [&] { attenuationSlider()->setValue(70); return true; },
+            [&] { return weight(4, 6, "3"); },
+            [&] { weightCombo()->setCurrentText(QStringLiteral("Uniform")); return true; },
+            [&] { weightCombo()->setCurrentText(QStringLiteral("Arbitrary")); return true; },
+            [&] { return weight(4, 8, "0.75"); },
+        };
+        std::vector<TableState> states{state()};
+        for (const auto& step : steps) {
+            QVERIFY(step());
+            states.push_back(state());
+        }
+        QCOMPARE(stack()->count(), int(steps.size()));
+        for (std::size_t k = steps.size(); k > 0; --k) {
+            stack()->undo();
+            QVERIFY2(state() == states[k - 1], qPrintable(QStringLiteral("undo to state %1").arg(k - 1)));
+        }
+        for (std::size_t k = 1; k <= steps.size(); ++k) {
+            stack()->redo();
+            QVERIFY2(state() == states[k], qPrintable(QStringLiteral("redo to state %1").arg(k)));
+        }
+        QCOMPARE(model()->getWeightMode(), ScaleSpaceModel::Arbitrary);
     }
 
     void noteChangeRestoresRangeSelectionAndCell()

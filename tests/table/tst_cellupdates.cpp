@@ -12,6 +12,7 @@
 #include "weights.h"
 
 #include <QTest>
+#include <QUndoStack>
 
 #include <cstring>
 #include <memory>
@@ -71,12 +72,20 @@ SizeToWeightFunction namedFunction(const QString& name)
 /// "size 3 16 3/2" (typed into the size table), "weight 2 5 0.5" (typed into the
 /// weight table), "precision 6", "cents", "decimal", "range 20", "reset", "arbitrary",
 /// "space 7 0 1.25" (a pair size changed behind the model's back, as the window
-/// does before it resets), "read 3 4" (one cell read, as a repaint would).
+/// does before it resets), "read 3 4" (one cell read, as a repaint would), "undo" and
+/// "redo" (through the model's undo stack).
 void apply(ScaleSpaceModel& model, ScaleSpace& space, const QString& step)
 {
     const QStringList words = step.split(' ');
     const QString& what = words.at(0);
-    if (what == "attenuation") {
+    if (what == "undo" || what == "redo") {
+        QUndoStack* stack = model.findChild<QUndoStack*>();
+        QVERIFY(stack && (what == "undo" ? stack->canUndo() : stack->canRedo()));
+        if (what == "undo")
+            stack->undo();
+        else
+            stack->redo();
+    } else if (what == "attenuation") {
         model.setAttenuation(words.at(1).toInt());
     } else if (what == "function") {
         model.setWeightFunction(namedFunction(words.at(1)));
@@ -102,12 +111,20 @@ void apply(ScaleSpaceModel& model, ScaleSpace& space, const QString& step)
     }
 }
 
-std::unique_ptr<ScaleSpaceModel> startModel(ScaleSpace& space)
+/// A model over the space with the Benedetti weights, and an undo stack of its own.
+std::unique_ptr<ScaleSpaceModel> startModel(ScaleSpace& space, int range = startRange)
 {
     auto model = std::make_unique<ScaleSpaceModel>(&space);
+    model->setUndoStack(new QUndoStack(model.get()));
     model->setWeightFunction(benedettiWeight);
-    model->setRange(startRange);
+    model->setRange(range);
     return model;
+}
+
+void applyAll(ScaleSpaceModel& model, ScaleSpace& space, const QStringList& steps)
+{
+    for (const QString& step : steps)
+        apply(model, space, step);
 }
 
 } // namespace
@@ -149,6 +166,15 @@ private slots:
         QTest::newRow("cells read between the steps")
             << QStringList{"attenuation 40", "read 3 4", "weight 3 4 5", "read 20 21", "attenuation 42",
                            "read 0 29", "precision 3", "read 3 4", "attenuation 41"};
+        QTest::newRow("undone weights of 1 and more")
+            << QStringList{"weight 2 5 0.5", "weight 0 7 4", "read 3 4", "weight 13 29 2.5", "undo", "read 29 13",
+                           "undo", "redo", "precision 6", "redo", "undo", "undo", "undo", "redo"};
+        QTest::newRow("undone repetitions over typed weights")
+            << QStringList{"weight 2 5 0.5", "weight 1 9 3", "size 0 12 2.01", "read 0 12", "cents",
+                           "size 5 17 2.02", "undo", "read 4 5", "undo", "redo", "undo", "undo"};
+        QTest::newRow("undone after the range moved")
+            << QStringList{"weight 2 5 0.5", "weight 0 7 4", "range 12", "read 3 4", "range 30", "undo", "redo",
+                           "range 20", "undo", "range 30"};
     }
 
     void lateReadsEqualReadsAfterEachStep()
@@ -167,6 +193,110 @@ private slots:
         const QString difference = firstDifference(*late, *each);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(late->getWeightMode(), each->getWeightMode());
+    }
+
+    // Undo puts back every size, weight and text the edit or the change of the weighting
+    // changed, bit for bit, whether or not the cells were read in between; redo makes it
+    // again exactly.
+    void undoRestoresEveryCell_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("between");
+        const QStringList typed{"weight 2 5 0.5", "attenuation 30", "weight 17 3 0.01", "weight 1 9 3",
+                                "attenuation 45"};
+        const QStringList everyCell{"read every cell"};
+        for (const QStringList& between : {QStringList(), QStringList{"read 2 3", "read 29 0"}, everyCell}) {
+            const QString reads = between.isEmpty() ? "nothing read" : between == everyCell ? "all read" : "two read";
+            QTest::addRow("first weight of 4, %s", qPrintable(reads)) << QStringList() << "weight 3 16 4" << between;
+            QTest::addRow("weight of 4 over typed weights, %s", qPrintable(reads)) << typed << "weight 3 16 4"
+                                                                                 << between;
+            QTest::addRow("weight of 1 over typed weights, %s", qPrintable(reads)) << typed << "weight 16 3 1"
+                                                                                 << between;
+            QTest::addRow("repetition over typed weights, %s", qPrintable(reads)) << typed << "size 0 24 4.1"
+                                                                                << between;
+            QTest::addRow("pair size over typed weights, %s", qPrintable(reads)) << typed << "size 1 9 1.3"
+                                                                               << between;
+        }
+        QTest::newRow("repetition after an attenuation step")
+            << QStringList{"weight 2 5 0.5", "attenuation 30"} << "size 0 24 4.1" << everyCell;
+        for (const char* change : {"attenuation 20", "function uniform", "arbitrary"}) {
+            QTest::addRow("%s over typed weights", change) << typed << change << QStringList{"read 1 2"};
+            QTest::addRow("%s, all read", change) << QStringList{"attenuation 40"} << change << everyCell;
+        }
+        QTest::newRow("weight of 4 over a weight of 2")
+            << QStringList{"weight 2 5 0.5", "read 4 5", "weight 1 9 2", "precision 6"} << "weight 3 16 4"
+            << QStringList{"read 4 5", "cents"};
+    }
+
+    void undoRestoresEveryCell()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, edit);
+        QFETCH(QStringList, between);
+        ScaleSpace space("just", twelveNotePattern());
+        ScaleSpace beforeSpace("just", twelveNotePattern());
+        ScaleSpace afterSpace("just", twelveNotePattern());
+        auto model = startModel(space);
+        auto beforeModel = startModel(beforeSpace);
+        auto afterModel = startModel(afterSpace);
+        applyAll(*model, space, before);
+        applyAll(*beforeModel, beforeSpace, before);
+        applyAll(*afterModel, afterSpace, before);
+        // Edits go through the undo stack; changes of the weighting keep what they replaced.
+        const bool weighting = !edit.startsWith("size") && !edit.startsWith("weight");
+        ScaleSpaceModel::WeightingRecord record;
+        auto* stack = model->findChild<QUndoStack*>();
+        const auto redo = [&] {
+            if (weighting)
+                record = model->changeWeighting([&] { apply(*model, space, edit); });
+            else if (stack->canRedo())
+                stack->redo();
+            else
+                apply(*model, space, edit);
+        };
+        const auto undo = [&] {
+            if (weighting)
+                model->restoreWeighting(record);
+            else
+                stack->undo();
+        };
+        redo();
+        apply(*afterModel, afterSpace, edit);
+        const auto readBetween = [&] {
+            for (const QString& step : between) {
+                if (step == "read every cell")
+                    readEveryCell(*model);
+                else
+                    apply(*model, space, step);
+            }
+        };
+        // A step between that is not a read changes the other tables the same way.
+        for (const QString& step : between) {
+            if (!step.startsWith("read")) {
+                apply(*beforeModel, beforeSpace, step);
+                apply(*afterModel, afterSpace, step);
+            }
+        }
+        readBetween();
+        undo();
+        QString difference = firstDifference(*model, *beforeModel);
+        QVERIFY2(difference.isEmpty(), qPrintable("undo: " + difference));
+        QCOMPARE(model->getWeightMode(), beforeModel->getWeightMode());
+        redo();
+        difference = firstDifference(*model, *afterModel);
+        QVERIFY2(difference.isEmpty(), qPrintable("redo: " + difference));
+        readBetween();
+        undo();
+        difference = firstDifference(*model, *beforeModel);
+        QVERIFY2(difference.isEmpty(), qPrintable("second undo: " + difference));
+        // The texts put back stay right when they are formatted again.
+        for (const QString& step : {"cents", "precision 5"}) {
+            apply(*model, space, step);
+            apply(*beforeModel, beforeSpace, step);
+            difference = firstDifference(*model, *beforeModel);
+            QVERIFY2(difference.isEmpty(), qPrintable(step + ": " + difference));
+        }
     }
 
     void computedWeightsEqualAFreshModel_data()
@@ -256,6 +386,40 @@ private slots:
         QVERIFY(model.setData(model.index(0, 22), "2.01", Qt::EditRole));
         QCOMPARE(model.interval(977, 1000).size, space.getIntervalSize(1000, 977));
         QCOMPARE(shown(model, 0, 1012), ldtqs(space.getIntervalSize(1012, 0), 4, false));
+    }
+
+    void largeTableUndoesAWeightOverTypedWeights()
+    {
+        ScaleSpace space("22", twentyTwoNotePattern());
+        auto model = startModel(space, 1024);
+        model->setIntervalMode(ScaleSpaceModel::Weight);
+        auto* stack = model->findChild<QUndoStack*>();
+        QVERIFY(model->setData(model->index(5, 30), "0.5", Qt::EditRole));
+        QCOMPARE(model->getWeightMode(), ScaleSpaceModel::Arbitrary);
+        const long double function = attenuatedWeight(benedettiWeight, space.getIntervalSize(1000, 977), 50);
+        const QString seen = shown(*model, 977, 1000); // read once, as a repaint would
+
+        QVERIFY(model->setData(model->index(3, 16), "4", Qt::EditRole));
+        QVERIFY(sameBits(model->weightValue(977, 1000), function / 4));
+        stack->undo();
+        QVERIFY(sameBits(model->weightValue(977, 1000), function));
+        QCOMPARE(shown(*model, 977, 1000), seen);
+        // Cells first read after the undo have their weights from before the edit too.
+        const long double unread = attenuatedWeight(benedettiWeight, space.getIntervalSize(1010, 1000), 50);
+        QVERIFY(sameBits(model->weightValue(1000, 1010), unread));
+        QCOMPARE(shown(*model, 30, 5), model->weightText(0.5));
+        QCOMPARE(shown(*model, 16, 3), model->weightText(attenuatedWeight(benedettiWeight, space.getIntervalSize(3, 16), 50)));
+
+        stack->redo();
+        QVERIFY(sameBits(model->weightValue(977, 1000), function / 4));
+        QVERIFY(sameBits(model->weightValue(1000, 1010), unread / 4));
+        QCOMPARE(shown(*model, 30, 5), model->weightText(0.5L / 4));
+        QCOMPARE(shown(*model, 16, 3), model->weightText(1));
+        stack->undo();
+        stack->undo();
+        QCOMPARE(model->getWeightMode(), ScaleSpaceModel::Function);
+        QVERIFY(sameBits(model->weightValue(30, 5),
+                         attenuatedWeight(benedettiWeight, space.getIntervalSize(5, 30), 50)));
     }
 };
 
