@@ -5,6 +5,7 @@
 #include "weights.h"
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class ScaleSpace;
@@ -20,6 +21,30 @@ long double attenuationExponent(const int& attenuation);
 /// weightFunction(size) raised to the attenuation exponent.
 long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const long double& size,
                              const int& attenuation);
+
+/// attenuatedWeight for many sizes in turn: the exponent is worked out once and
+/// each distinct size's weight only once, for weight functions depend on the size
+/// alone and a large space repeats its sizes many times over (a 1024-note equal
+/// division has half a million intervals but only a few thousand distinct sizes).
+/// Sizes are told apart by their exact value, so the weights are those of attenuatedWeight.
+class AttenuatedWeights
+{
+public:
+    AttenuatedWeights(SizeToWeightFunction weightFunction, const int& attenuation);
+
+    long double operator()(const long double& size);
+
+private:
+    /// Every bit of a long double's value counts: the high and low parts as doubles.
+    struct SizeHash
+    {
+        std::size_t operator()(const long double& size) const;
+    };
+
+    SizeToWeightFunction weightFunction;
+    long double exponent;
+    std::unordered_map<long double, long double, SizeHash> known;
+};
 
 /// The weight cutoff for a dial at dialValue of dialMaximum, tuning noteCount notes:
 /// ((M - V) / M)^E / N with E = 20 ((1024 - N) / 1024)^20. Dial 0 gives 1/N, the top gives 0.
