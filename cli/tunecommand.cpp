@@ -140,7 +140,7 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
                         QStringLiteral("cannot write scale space '%1': %2").arg(options.writeSpace, reason));
     }
 
-    if (!writeTuneOutput(options, tuneOutputBytes(options, made), out, error))
+    if (!writeTuneOutput(options, tuneOutputBytes(options, std::move(made)), out, error))
         return fail(err, tuneExit::fileProblem, error);
     return tuneExit::done;
 }
