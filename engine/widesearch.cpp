@@ -24,23 +24,33 @@ constexpr std::size_t memberBudget = 10u << 20;
 } // namespace
 
 WideSearch::WideSearch(const Scale& scale)
-    : count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff())
+    : scale(scale), count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff())
 {
     if (std::isnan(cutoff) || !(cutoff >= smallestCutoff))
         return;
+    // An interval weighs the same both ways, so each stored interval fills
+    // w(a, b) and w(b, a); the diagonal, a note to itself, weighs 1. Sizes are
+    // read from the scale when needed: a 1024-note copy would take 16 MB.
     weight.resize(static_cast<std::size_t>(count) * count);
-    size.resize(static_cast<std::size_t>(count) * count);
-    int largestExponent = 0;
+    long double smallestSize = 1;
+    long double largestSize = 1;
     for (int a = 0; a < count; ++a) {
-        for (int b = 0; b < count; ++b) {
-            const Interval interval = scale.getInterval(a, b);
+        weight[static_cast<std::size_t>(a) * count + a] = 1;
+        for (int b = a + 1; b < count; ++b) {
+            const Interval interval = scale.getInterval(b, a);
             if (std::isnan(interval.weight) || std::isnan(interval.size) || interval.weight > 1)
                 return;
-            weight[a * count + b] = interval.weight;
-            size[a * count + b] = interval.size;
-            largestExponent = std::max(largestExponent, std::abs(std::ilogb(interval.size)) + 1);
+            weight[static_cast<std::size_t>(a) * count + b] = interval.weight;
+            weight[static_cast<std::size_t>(b) * count + a] = interval.weight;
+            smallestSize = std::min(smallestSize, interval.size);
+            largestSize = std::max(largestSize, interval.size);
         }
     }
+    // The other direction of a size is its clamped reciprocal. ilogb rises with
+    // the size, so the widest exponent of all sizes is that of the extremes.
+    const long double largest = std::max(largestSize, clampPositive(1 / smallestSize));
+    const long double smallest = std::min(smallestSize, clampPositive(1 / largestSize));
+    const int largestExponent = std::max(std::abs(std::ilogb(largest)), std::abs(std::ilogb(smallest))) + 1;
     usable = largestExponent * std::log(2.0L) * (count + 1) <= largestLogSum;
 }
 
@@ -104,7 +114,7 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         }
     }
 
-    const long double direct = std::log(size[target * count]);
+    const long double direct = std::log(scale.getInterval(target, 0).size);
     long double followedShares = 0;
     for (const int i : followed)
         followedShares += set.share[i];
@@ -122,7 +132,7 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         path.push_back({&set, i});
         const long double below = visit(m, *rest, clampPositive(reach), childError, cancelationRequest);
         path.pop_back();
-        logValue += set.share[i] * (below + std::log(size[target * count + m]) - direct);
+        logValue += set.share[i] * (below + std::log(scale.getInterval(target, m).size) - direct);
     }
     return logValue;
 }
@@ -161,13 +171,14 @@ bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& 
 {
     if (parent.product.empty())
         return false;
-    const long double* column = &weight[note];
+    // w(m, note) read along note's row: the matrix is symmetric.
+    const long double* row = &weight[static_cast<std::size_t>(note) * count];
     set.product.clear();
     set.product.reserve(parent.members.size() - 1);
     for (std::size_t j = 0; j < parent.members.size(); ++j) {
         const int m = parent.members[j];
         if (m != note)
-            set.product.push_back(parent.product[j] / column[static_cast<std::size_t>(m) * count]);
+            set.product.push_back(parent.product[j] / row[m]);
     }
     set.productError = parent.productError + 2 * eps;
     return normalise(set);
@@ -255,10 +266,11 @@ void WideSearch::exactShares(NoteSet& set) const
     std::vector<long double> product(k, 1);
     // Every member's product advances one factor per other note, in ascending
     // order of that note: the same roundings as one product at a time.
+    // w(members[i], members[j]) read along members[j]'s row: the matrix is symmetric.
     for (std::size_t j = 0; j < k; ++j) {
-        const long double* column = &weight[set.members[j]];
+        const long double* row = &weight[static_cast<std::size_t>(set.members[j]) * count];
         for (std::size_t i = 0; i < k; ++i)
-            product[i] *= column[static_cast<std::size_t>(set.members[i]) * count];
+            product[i] *= row[set.members[i]];
     }
     // Kept for the children's divisions only when none is near the clamped range.
     const long double floor = std::numeric_limits<long double>::min() / clampMargin;

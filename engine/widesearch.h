@@ -20,6 +20,7 @@ class Scale;
 class WideSearch
 {
 public:
+    /// Reads the scale while searching: it must outlive the search.
     explicit WideSearch(const Scale& scale);
 
     /// False when the scale needs the literal search: a NaN, a weight above 1
@@ -68,11 +69,11 @@ private:
     long double exactPathWeight();
     void makeLogWeights();
 
+    const Scale& scale;
     int count = 0;
     long double cutoff = 0;
     bool usable = false;
-    std::vector<long double> weight;    // w(a, b) at a * count + b
-    std::vector<long double> size;      // s(a, b) at a * count + b
+    std::vector<long double> weight;    // w(a, b) at a * count + b, symmetric
     std::vector<long double> logWeight; // made when first needed
     std::vector<long double> rowLogSum; // sum over b of log w(a, b)
     long double logShareError = 0;      // relative bound on a share from the log sums
