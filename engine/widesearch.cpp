@@ -28,20 +28,15 @@ WideSearch::WideSearch(const Scale& scale)
 {
     if (std::isnan(cutoff) || !(cutoff >= smallestCutoff))
         return;
-    // An interval weighs the same both ways, so each stored interval fills
-    // w(a, b) and w(b, a); the diagonal, a note to itself, weighs 1. Sizes are
-    // read from the scale when needed: a 1024-note copy would take 16 MB.
-    weight.resize(static_cast<std::size_t>(count) * count);
+    // Sizes are read from the scale when needed, and the weights too until a
+    // path is followed: a 1024-note matrix takes 16 MB.
     long double smallestSize = 1;
     long double largestSize = 1;
     for (int a = 0; a < count; ++a) {
-        weight[static_cast<std::size_t>(a) * count + a] = 1;
         for (int b = a + 1; b < count; ++b) {
             const Interval interval = scale.getInterval(b, a);
             if (std::isnan(interval.weight) || std::isnan(interval.size) || interval.weight > 1)
                 return;
-            weight[static_cast<std::size_t>(a) * count + b] = interval.weight;
-            weight[static_cast<std::size_t>(b) * count + a] = interval.weight;
             smallestSize = std::min(smallestSize, interval.size);
             largestSize = std::max(largestSize, interval.size);
         }
@@ -167,12 +162,12 @@ WideSearch::NoteSet* WideSearch::setWithout(const NoteSet& set, const int& note,
 // The products of set, the parent's without note, from the parent's products
 // by one division each. False where the parent's are unknown or a product or
 // share lies too near the clamped range.
-bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& set) const
+bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& set)
 {
     if (parent.product.empty())
         return false;
     // w(m, note) read along note's row: the matrix is symmetric.
-    const long double* row = &weight[static_cast<std::size_t>(note) * count];
+    const long double* row = &weights()[static_cast<std::size_t>(note) * count];
     set.product.clear();
     set.product.reserve(parent.members.size() - 1);
     for (std::size_t j = 0; j < parent.members.size(); ++j) {
@@ -260,17 +255,22 @@ bool WideSearch::approximateShares(NoteSet& set)
 
 // The shares by the very operations of Scale::prodWeights, Scale::sumProdWeights
 // and Scale::traversePath, over the members in ascending order.
-void WideSearch::exactShares(NoteSet& set) const
+void WideSearch::exactShares(NoteSet& set)
 {
     const std::size_t k = set.members.size();
     std::vector<long double> product(k, 1);
-    // Every member's product advances one factor per other note, in ascending
-    // order of that note: the same roundings as one product at a time.
-    // w(members[i], members[j]) read along members[j]'s row: the matrix is symmetric.
-    for (std::size_t j = 0; j < k; ++j) {
-        const long double* row = &weight[static_cast<std::size_t>(set.members[j]) * count];
-        for (std::size_t i = 0; i < k; ++i)
-            product[i] *= row[set.members[i]];
+    if (weight.empty() && k == static_cast<std::size_t>(count)) {
+        allProducts(product);
+    } else {
+        // Every member's product advances one factor per other note, in ascending
+        // order of that note: the same roundings as one product at a time.
+        // w(members[i], members[j]) read along members[j]'s row: the matrix is symmetric.
+        const long double* matrix = weights();
+        for (std::size_t j = 0; j < k; ++j) {
+            const long double* row = &matrix[static_cast<std::size_t>(set.members[j]) * count];
+            for (std::size_t i = 0; i < k; ++i)
+                product[i] *= row[set.members[i]];
+        }
     }
     // Kept for the children's divisions only when none is near the clamped range.
     const long double floor = std::numeric_limits<long double>::min() / clampMargin;
@@ -300,6 +300,42 @@ void WideSearch::exactShares(NoteSet& set) const
     set.exact = true;
 }
 
+// The products of the set of all notes straight from the scale's intervals,
+// for a search that may never need the matrix. Each product still takes its
+// factors in ascending order of the other note: first those below it, a row
+// of stored intervals at a time, then those above it, along its own row. The
+// factor 1 of a note to itself changes nothing.
+void WideSearch::allProducts(std::vector<long double>& product) const
+{
+    for (int j = 0; j < count; ++j) {
+        for (int i = j + 1; i < count; ++i)
+            product[i] *= scale.getInterval(i, j).weight;
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j)
+            product[i] *= scale.getInterval(j, i).weight;
+    }
+}
+
+// w(a, b) at a * count + b, made on first use. An interval weighs the same
+// both ways, so each stored interval fills w(a, b) and w(b, a); a note to
+// itself weighs 1.
+const long double* WideSearch::weights()
+{
+    if (weight.empty()) {
+        weight.resize(static_cast<std::size_t>(count) * count);
+        for (int a = 0; a < count; ++a) {
+            weight[static_cast<std::size_t>(a) * count + a] = 1;
+            for (int b = a + 1; b < count; ++b) {
+                const long double w = scale.getInterval(b, a).weight;
+                weight[static_cast<std::size_t>(a) * count + b] = w;
+                weight[static_cast<std::size_t>(b) * count + a] = w;
+            }
+        }
+    }
+    return weight.data();
+}
+
 // The weight of the current path as the literal search computes it, from the
 // literal shares of every set along it.
 long double WideSearch::exactPathWeight()
@@ -315,14 +351,15 @@ long double WideSearch::exactPathWeight()
 
 void WideSearch::makeLogWeights()
 {
-    logWeight.resize(weight.size());
+    const long double* matrix = weights();
+    logWeight.resize(static_cast<std::size_t>(count) * count);
     rowLogSum.assign(count, 0);
     long double largestRow = 0;
     for (int a = 0; a < count; ++a) {
         long double sum = 0;
         long double magnitude = 0;
         for (int b = 0; b < count; ++b) {
-            const long double logW = std::log(weight[a * count + b]);
+            const long double logW = std::log(matrix[a * count + b]);
             logWeight[a * count + b] = logW;
             sum += logW;
             magnitude += std::fabs(logW);
