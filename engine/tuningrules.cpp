@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 long double attenuationExponent(const int& attenuation)
@@ -27,31 +30,45 @@ long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const l
     return attenuate(weightFunction(size), attenuationExponent(attenuation));
 }
 
-AttenuatedWeights::AttenuatedWeights(SizeToWeightFunction weightFunction, const int& attenuation)
+AttenuatedWeights::AttenuatedWeights(SizeToWeightFunction weightFunction, const int& attenuation,
+                                     const std::size_t& sizeCount)
     : weightFunction(std::move(weightFunction)), exponent(attenuationExponent(attenuation))
 {
+    // About four slots a size, at most 64 Ki (2 MB), so that few sizes share a slot.
+    std::size_t slotCount = 64;
+    while (slotCount < 4 * sizeCount && slotCount < (std::size_t(1) << 16))
+        slotCount *= 2;
+    known.assign(slotCount, {std::numeric_limits<long double>::quiet_NaN(), 0});
 }
 
 long double AttenuatedWeights::operator()(const long double& size)
 {
-    // A NaN equals no key, and 0 equals -0: neither is remembered.
-    if (std::isnan(size) || size == 0)
+    // 0 equals -0, yet a weight function may tell them apart: zeros are not remembered.
+    if (size == 0)
         return attenuate(weightFunction(size), exponent);
-    const auto found = known.find(size);
-    if (found != known.end())
-        return found->second;
+    Known& slot = known[slotOf(size)];
+    if (slot.size == size)
+        return slot.weight;
     const long double weight = attenuate(weightFunction(size), exponent);
-    known.emplace(size, weight);
+    if (!std::isnan(size))
+        slot = {size, weight};
     return weight;
 }
 
-std::size_t AttenuatedWeights::SizeHash::operator()(const long double& size) const
+std::size_t AttenuatedWeights::slotOf(const long double& size) const
 {
-    // The low part is exact, so sizes that differ only past a double's precision hash apart.
+    // A long double is a double and the exact rest of it as another.
     const double high = static_cast<double>(size);
     const double low = static_cast<double>(size - high);
-    const std::hash<double> hash;
-    return hash(high) ^ (hash(low) * 31);
+    std::uint64_t highBits = 0;
+    std::uint64_t lowBits = 0;
+    std::memcpy(&highBits, &high, sizeof high);
+    std::memcpy(&lowBits, &low, sizeof low);
+    std::uint64_t mixed = highBits ^ (lowBits * 0x9E3779B97F4A7C15u);
+    mixed ^= mixed >> 33;
+    mixed *= 0xFF51AFD7ED558CCDu;
+    mixed ^= mixed >> 33;
+    return static_cast<std::size_t>(mixed) & (known.size() - 1);
 }
 
 long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount)
@@ -81,7 +98,8 @@ IntervalsPattern intervalsBetween(std::vector<int> notes,
 IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> notes,
                                    const SizeToWeightFunction& weightFunction, const int& attenuation)
 {
-    AttenuatedWeights weightOf(weightFunction, attenuation);
+    const std::size_t count = notes.size();
+    AttenuatedWeights weightOf(weightFunction, attenuation, count < 2 ? 0 : count * (count - 1) / 2);
     return intervalsBetween(std::move(notes), [&](const int& low, const int& high) {
         const long double size = space.getIntervalSize(high, low);
         return Interval(size, weightOf(size));

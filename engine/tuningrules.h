@@ -5,7 +5,6 @@
 #include "weights.h"
 
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 class ScaleSpace;
@@ -23,27 +22,33 @@ long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const l
                              const int& attenuation);
 
 /// attenuatedWeight for many sizes in turn: the exponent is worked out once and
-/// each distinct size's weight only once, for weight functions depend on the size
-/// alone and a large space repeats its sizes many times over (a 1024-note equal
-/// division has half a million intervals but only a few thousand distinct sizes).
-/// Sizes are told apart by their exact value, so the weights are those of attenuatedWeight.
+/// the weights of recent sizes are remembered, for weight functions depend on the
+/// size alone and a large space repeats its sizes many times over (a 1024-note
+/// equal division has half a million intervals but only a few thousand distinct
+/// sizes). Sizes are told apart by their exact value, so the weights are those of
+/// attenuatedWeight. The memory is bounded: a size evicts another of the same
+/// slot, so a space whose sizes never repeat pays only a lookup a size.
 class AttenuatedWeights
 {
 public:
-    AttenuatedWeights(SizeToWeightFunction weightFunction, const int& attenuation);
+    /// sizeCount, the number of sizes expected, only chooses the number of slots.
+    AttenuatedWeights(SizeToWeightFunction weightFunction, const int& attenuation, const std::size_t& sizeCount);
 
     long double operator()(const long double& size);
 
 private:
-    /// Every bit of a long double's value counts: the high and low parts as doubles.
-    struct SizeHash
+    struct Known
     {
-        std::size_t operator()(const long double& size) const;
+        long double size; // NaN while empty: it equals no size
+        long double weight;
     };
+
+    /// Every bit of the size counts, so neighbours a double cannot tell apart take different slots.
+    std::size_t slotOf(const long double& size) const;
 
     SizeToWeightFunction weightFunction;
     long double exponent;
-    std::unordered_map<long double, long double, SizeHash> known;
+    std::vector<Known> known;
 };
 
 /// The weight cutoff for a dial at dialValue of dialMaximum, tuning noteCount notes:

@@ -287,7 +287,8 @@ private slots:
     }
 
     // The remembered weights must be those worked out one at a time, even for
-    // sizes that differ only in their last bit, for -0 against 0 and for NaN.
+    // sizes that differ only in their last bit, for -0 against 0, for NaN, and
+    // for sizes that have to share the few slots and evict each other.
     void attenuatedWeightsRememberExactSizes()
     {
         const long double fifth = 1.5L;
@@ -295,7 +296,9 @@ private slots:
         const long double below = std::nextafter(fifth, 1.0L);
         const long double nan = std::numeric_limits<long double>::quiet_NaN();
         const long double infinity = std::numeric_limits<long double>::infinity();
-        const std::vector<long double> sizes{fifth, above, below, 0.0L, -0.0L, nan, infinity, 1e-300L};
+        std::vector<long double> sizes{fifth, above, below, 0.0L, -0.0L, nan, infinity, 1e-300L};
+        for (long double size = above; sizes.size() < 500;)
+            sizes.push_back(size = std::nextafter(size, 2.0L));
         // Each function tells apart what a careless key would merge: every bit, the sign of 0.
         const std::vector<std::pair<const char*, SizeToWeightFunction>> functions{
             {"size itself", [](const long double& size) { return size; }},
@@ -303,7 +306,7 @@ private slots:
             {"benedetti", benedettiWeight}};
         for (const auto& [name, function] : functions) {
             for (const int attenuation : {50, 20}) {
-                AttenuatedWeights weights(function, attenuation);
+                AttenuatedWeights weights(function, attenuation, 1);
                 for (int pass = 0; pass < 2; ++pass) {
                     for (const long double size : sizes) {
                         const long double expected = attenuatedWeight(function, size, attenuation);
