@@ -34,9 +34,10 @@ AttenuatedWeights::AttenuatedWeights(SizeToWeightFunction weightFunction, const 
                                      const std::size_t& sizeCount)
     : weightFunction(std::move(weightFunction)), exponent(attenuationExponent(attenuation))
 {
-    // About four slots a size, at most 64 Ki (2 MB), so that few sizes share a slot.
-    std::size_t slotCount = 64;
-    while (slotCount < 4 * sizeCount && slotCount < (std::size_t(1) << 16))
+    // About four slots a size, at most 16 Ki (512 KB): the 3300 sizes of a
+    // 1024-note equal division then miss about 200 times more than once.
+    std::size_t slotCount = 4 * ways;
+    while (slotCount < 4 * sizeCount && slotCount < (std::size_t(1) << 14))
         slotCount *= 2;
     known.assign(slotCount, {std::numeric_limits<long double>::quiet_NaN(), 0});
 }
@@ -46,16 +47,22 @@ long double AttenuatedWeights::operator()(const long double& size)
     // 0 equals -0, yet a weight function may tell them apart: zeros are not remembered.
     if (size == 0)
         return attenuate(weightFunction(size), exponent);
-    Known& slot = known[slotOf(size)];
-    if (slot.size == size)
-        return slot.weight;
+    Known* set = &known[setOf(size) * ways];
+    for (std::size_t way = 0; way < ways; ++way) {
+        if (set[way].size == size)
+            return set[way].weight;
+    }
     const long double weight = attenuate(weightFunction(size), exponent);
-    if (!std::isnan(size))
-        slot = {size, weight};
+    if (!std::isnan(size)) {
+        // The newest first; the oldest of the set leaves.
+        for (std::size_t way = ways - 1; way > 0; --way)
+            set[way] = set[way - 1];
+        set[0] = {size, weight};
+    }
     return weight;
 }
 
-std::size_t AttenuatedWeights::slotOf(const long double& size) const
+std::size_t AttenuatedWeights::setOf(const long double& size) const
 {
     // A long double is a double and the exact rest of it as another.
     const double high = static_cast<double>(size);
@@ -68,7 +75,7 @@ std::size_t AttenuatedWeights::slotOf(const long double& size) const
     mixed ^= mixed >> 33;
     mixed *= 0xFF51AFD7ED558CCDu;
     mixed ^= mixed >> 33;
-    return static_cast<std::size_t>(mixed) & (known.size() - 1);
+    return static_cast<std::size_t>(mixed) & (known.size() / ways - 1);
 }
 
 long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount)

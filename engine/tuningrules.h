@@ -26,8 +26,9 @@ long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const l
 /// size alone and a large space repeats its sizes many times over (a 1024-note
 /// equal division has half a million intervals but only a few thousand distinct
 /// sizes). Sizes are told apart by their exact value, so the weights are those of
-/// attenuatedWeight. The memory is bounded: a size evicts another of the same
-/// slot, so a space whose sizes never repeat pays only a lookup a size.
+/// attenuatedWeight. The memory is bounded: a size takes one of the four slots
+/// of its set, evicting the oldest, so a space whose sizes never repeat pays
+/// only a lookup a size.
 class AttenuatedWeights
 {
 public:
@@ -43,8 +44,10 @@ private:
         long double weight;
     };
 
-    /// Every bit of the size counts, so neighbours a double cannot tell apart take different slots.
-    std::size_t slotOf(const long double& size) const;
+    static constexpr std::size_t ways = 4;
+
+    /// Every bit of the size counts, so neighbours a double cannot tell apart fall in different sets.
+    std::size_t setOf(const long double& size) const;
 
     SizeToWeightFunction weightFunction;
     long double exponent;

@@ -307,8 +307,12 @@ private slots:
         for (const auto& [name, function] : functions) {
             for (const int attenuation : {50, 20}) {
                 AttenuatedWeights weights(function, attenuation, 1);
+                // Each size is asked for again a step and two steps later, while
+                // newer sizes may have pushed it along its set.
                 for (int pass = 0; pass < 2; ++pass) {
-                    for (const long double size : sizes) {
+                    for (std::size_t k = 0; k < 3 * sizes.size(); ++k) {
+                        const std::size_t step = k / 3;
+                        const long double size = sizes[step >= k % 3 ? step - k % 3 : step];
                         const long double expected = attenuatedWeight(function, size, attenuation);
                         const long double got = weights(size);
                         QVERIFY2(got == expected || (std::isnan(got) && std::isnan(expected)),
