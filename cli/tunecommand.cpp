@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -82,7 +83,7 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
         return fail(err, tuneExit::fileProblem, error);
     if (loaded.sizePattern.empty())
         return fail(err, tuneExit::fileProblem, QStringLiteral("'%1' holds an empty scale space").arg(options.space));
-    const ScaleSpace space(loaded.name, loaded.sizePattern);
+    const ScaleSpace space(loaded.name, std::move(loaded.sizePattern));
     if (space.noteCount() == 0)
         return fail(err, tuneExit::fileProblem,
                     QStringLiteral("'%1' does not hold a triangular table of intervals").arg(options.space));
@@ -111,11 +112,11 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     made.spaceNoteCount = space.noteCount();
     made.repetitionInterval = space.repetitionIntervalSize(1);
     made.notes = notes;
-    made.intervals = weightedIntervals(space, notes, weightFunction, options.attenuation);
     made.unweighted = options.uniform;
     made.cutoff = cutoff;
 
-    Scale scale(made.intervals);
+    // The scale borrows the intervals for the search and hands them back for the output.
+    Scale scale(weightedIntervals(space, notes, weightFunction, options.attenuation));
     scale.setWeightCutoff(cutoff);
     scale.setUnweighted(options.uniform);
 
@@ -130,6 +131,7 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     if (cancel || tuning.size() != notes.size())
         return fail(err, tuneExit::interrupted, QStringLiteral("interrupted"));
     made.ratios = tuning;
+    made.intervals = scale.takeIntervalsPattern();
 
     if (!options.writeSpace.isEmpty()) {
         QString reason;
@@ -138,7 +140,7 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
                         QStringLiteral("cannot write scale space '%1': %2").arg(options.writeSpace, reason));
     }
 
-    if (!writeTuneOutput(options, tuneOutputBytes(options, made), out, error))
+    if (!writeTuneOutput(options, tuneOutputBytes(options, std::move(made)), out, error))
         return fail(err, tuneExit::fileProblem, error);
     return tuneExit::done;
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -126,9 +127,11 @@ QByteArray exported(const TuneOptions& options, const TuningMap& map, const Tuni
 
 } // namespace
 
-QByteArray tuneOutputBytes(const TuneOptions& options, const MadeTuning& made)
+QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning tuning)
 {
-    const TuningMap map(made, options.placement);
+    // The map keeps the tuning; moving it there spares a copy of every interval.
+    const TuningMap map(std::move(tuning), options.placement);
+    const MadeTuning& made = map.getMadeTuning();
     switch (options.format) {
     case TuneOptions::Format::Text: {
         QString text;

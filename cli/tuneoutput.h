@@ -9,8 +9,9 @@
 
 #include <cstdio>
 
-/// The result of quendary-tune in the format the options ask for.
-QByteArray tuneOutputBytes(const TuneOptions& options, const MadeTuning& made);
+/// The result of quendary-tune in the format the options ask for. The tuning is
+/// taken by value so that a large one can be moved in.
+QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning made);
 
 /// Writes bytes to the file of --output, replacing it only once all of them are written,
 /// or to out. On failure returns false with a one-line message naming the file.

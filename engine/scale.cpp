@@ -1,13 +1,14 @@
 #include "scale.h"
 
 #include <cmath>
+#include <utility>
 
 Scale::Scale(QObject* /*parent*/) : QObject(nullptr) {}
 
-Scale::Scale(const IntervalsPattern& intervalsPattern, QObject* /*parent*/) : QObject(nullptr)
+Scale::Scale(IntervalsPattern intervalsPattern, QObject* /*parent*/) : QObject(nullptr)
 {
     if (isTriangular(intervalsPattern))
-        this->intervalsPattern = intervalsPattern;
+        this->intervalsPattern = std::move(intervalsPattern);
 }
 
 Interval Scale::getInterval(const int& a, const int& b) const
@@ -59,6 +60,11 @@ bool Scale::unweighted() const
 int Scale::rowCount() const
 {
     return static_cast<int>(intervalsPattern.size());
+}
+
+IntervalsPattern Scale::takeIntervalsPattern()
+{
+    return std::exchange(intervalsPattern, {});
 }
 
 bool Scale::acceptsMatrix(const std::vector<std::vector<long double>>& matrix) const

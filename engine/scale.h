@@ -20,8 +20,9 @@ class Scale : public QObject
 public:
     /// The parent is ignored: a scale is never owned by a QObject.
     explicit Scale(QObject* parent = nullptr);
-    /// Starts empty when the pattern is not triangular.
-    explicit Scale(const IntervalsPattern& intervalsPattern, QObject* parent = nullptr);
+    /// Starts empty when the pattern is not triangular. Taken by value: a large
+    /// pattern can be moved in rather than copied.
+    explicit Scale(IntervalsPattern intervalsPattern, QObject* parent = nullptr);
 
     /// The interval from note b up to note a; a and b must lie in 0 .. n.
     Interval getInterval(const int& a, const int& b) const;
@@ -31,6 +32,9 @@ public:
     bool unweighted() const;
     /// The number of rows n; the scale covers notes 0 .. n.
     int rowCount() const;
+    /// Hands over the intervals, leaving the scale empty: once a search is done
+    /// its caller can keep them without copying half a million intervals.
+    IntervalsPattern takeIntervalsPattern();
 
     /// Divides every weight by the largest, so the largest becomes exactly 1.
     void normaliseWeights();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -15,12 +16,11 @@ int floorDiv(int a, int b)
 
 } // namespace
 
-ScaleSpace::ScaleSpace(const QString& name, const std::vector<std::vector<long double>>& sizePattern,
-                       QObject* /*parent*/)
+ScaleSpace::ScaleSpace(const QString& name, std::vector<std::vector<long double>> sizePattern, QObject* /*parent*/)
     : QObject(nullptr), name(name)
 {
     if (isTriangular(sizePattern))
-        this->sizePattern = sizePattern;
+        this->sizePattern = std::move(sizePattern);
 }
 
 QString ScaleSpace::getName() const

@@ -18,9 +18,9 @@ class ScaleSpace : public QObject
     Q_OBJECT
 
 public:
-    /// The parent is ignored: a scale space is always owned by value.
-    explicit ScaleSpace(const QString& name = QString(),
-                        const std::vector<std::vector<long double>>& sizePattern = {},
+    /// The parent is ignored: a scale space is always owned by value. The size
+    /// pattern is taken by value so that a large one can be moved in.
+    explicit ScaleSpace(const QString& name = QString(), std::vector<std::vector<long double>> sizePattern = {},
                         QObject* parent = nullptr);
 
     QString getName() const;

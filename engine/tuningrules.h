@@ -21,6 +21,39 @@ long double attenuationExponent(const int& attenuation);
 long double attenuatedWeight(const SizeToWeightFunction& weightFunction, const long double& size,
                              const int& attenuation);
 
+/// attenuatedWeight for many sizes in turn: the exponent is worked out once and
+/// the weights of recent sizes are remembered, for weight functions depend on the
+/// size alone and a large space repeats its sizes many times over (a 1024-note
+/// equal division has half a million intervals but only a few thousand distinct
+/// sizes). Sizes are told apart by their exact value, so the weights are those of
+/// attenuatedWeight. The memory is bounded: a size takes one of the four slots
+/// of its set, evicting the oldest, so a space whose sizes never repeat pays
+/// only a lookup a size.
+class AttenuatedWeights
+{
+public:
+    /// sizeCount, the number of sizes expected, only chooses the number of slots.
+    AttenuatedWeights(SizeToWeightFunction weightFunction, const int& attenuation, const std::size_t& sizeCount);
+
+    long double operator()(const long double& size);
+
+private:
+    struct Known
+    {
+        long double size; // NaN while empty: it equals no size
+        long double weight;
+    };
+
+    static constexpr std::size_t ways = 4;
+
+    /// Every bit of the size counts, so neighbours a double cannot tell apart fall in different sets.
+    std::size_t setOf(const long double& size) const;
+
+    SizeToWeightFunction weightFunction;
+    long double exponent;
+    std::vector<Known> known;
+};
+
 /// The weight cutoff for a dial at dialValue of dialMaximum, tuning noteCount notes:
 /// ((M - V) / M)^E / N with E = 20 ((1024 - N) / 1024)^20. Dial 0 gives 1/N, the top gives 0.
 long double cutoffFromDial(const long double& dialValue, const long double& dialMaximum, const int& noteCount);

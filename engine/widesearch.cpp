@@ -24,23 +24,28 @@ constexpr std::size_t memberBudget = 10u << 20;
 } // namespace
 
 WideSearch::WideSearch(const Scale& scale)
-    : count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff())
+    : scale(scale), count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff())
 {
     if (std::isnan(cutoff) || !(cutoff >= smallestCutoff))
         return;
-    weight.resize(static_cast<std::size_t>(count) * count);
-    size.resize(static_cast<std::size_t>(count) * count);
-    int largestExponent = 0;
+    // Sizes are read from the scale when needed, and the weights too until a
+    // path is followed: a 1024-note matrix takes 16 MB.
+    long double smallestSize = 1;
+    long double largestSize = 1;
     for (int a = 0; a < count; ++a) {
-        for (int b = 0; b < count; ++b) {
-            const Interval interval = scale.getInterval(a, b);
+        for (int b = a + 1; b < count; ++b) {
+            const Interval interval = scale.getInterval(b, a);
             if (std::isnan(interval.weight) || std::isnan(interval.size) || interval.weight > 1)
                 return;
-            weight[a * count + b] = interval.weight;
-            size[a * count + b] = interval.size;
-            largestExponent = std::max(largestExponent, std::abs(std::ilogb(interval.size)) + 1);
+            smallestSize = std::min(smallestSize, interval.size);
+            largestSize = std::max(largestSize, interval.size);
         }
     }
+    // The other direction of a size is its clamped reciprocal. ilogb rises with
+    // the size, so the widest exponent of all sizes is that of the extremes.
+    const long double largest = std::max(largestSize, clampPositive(1 / smallestSize));
+    const long double smallest = std::min(smallestSize, clampPositive(1 / largestSize));
+    const int largestExponent = std::max(std::abs(std::ilogb(largest)), std::abs(std::ilogb(smallest))) + 1;
     usable = largestExponent * std::log(2.0L) * (count + 1) <= largestLogSum;
 }
 
@@ -104,7 +109,7 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         }
     }
 
-    const long double direct = std::log(size[target * count]);
+    const long double direct = std::log(scale.getInterval(target, 0).size);
     long double followedShares = 0;
     for (const int i : followed)
         followedShares += set.share[i];
@@ -122,7 +127,7 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         path.push_back({&set, i});
         const long double below = visit(m, *rest, clampPositive(reach), childError, cancelationRequest);
         path.pop_back();
-        logValue += set.share[i] * (below + std::log(size[target * count + m]) - direct);
+        logValue += set.share[i] * (below + std::log(scale.getInterval(target, m).size) - direct);
     }
     return logValue;
 }
@@ -157,17 +162,18 @@ WideSearch::NoteSet* WideSearch::setWithout(const NoteSet& set, const int& note,
 // The products of set, the parent's without note, from the parent's products
 // by one division each. False where the parent's are unknown or a product or
 // share lies too near the clamped range.
-bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& set) const
+bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& set)
 {
     if (parent.product.empty())
         return false;
-    const long double* column = &weight[note];
+    // w(m, note) read along note's row: the matrix is symmetric.
+    const long double* row = &weights()[static_cast<std::size_t>(note) * count];
     set.product.clear();
     set.product.reserve(parent.members.size() - 1);
     for (std::size_t j = 0; j < parent.members.size(); ++j) {
         const int m = parent.members[j];
         if (m != note)
-            set.product.push_back(parent.product[j] / column[static_cast<std::size_t>(m) * count]);
+            set.product.push_back(parent.product[j] / row[m]);
     }
     set.productError = parent.productError + 2 * eps;
     return normalise(set);
@@ -249,16 +255,22 @@ bool WideSearch::approximateShares(NoteSet& set)
 
 // The shares by the very operations of Scale::prodWeights, Scale::sumProdWeights
 // and Scale::traversePath, over the members in ascending order.
-void WideSearch::exactShares(NoteSet& set) const
+void WideSearch::exactShares(NoteSet& set)
 {
     const std::size_t k = set.members.size();
     std::vector<long double> product(k, 1);
-    // Every member's product advances one factor per other note, in ascending
-    // order of that note: the same roundings as one product at a time.
-    for (std::size_t j = 0; j < k; ++j) {
-        const long double* column = &weight[set.members[j]];
-        for (std::size_t i = 0; i < k; ++i)
-            product[i] *= column[static_cast<std::size_t>(set.members[i]) * count];
+    if (weight.empty() && k == static_cast<std::size_t>(count)) {
+        allProducts(product);
+    } else {
+        // Every member's product advances one factor per other note, in ascending
+        // order of that note: the same roundings as one product at a time.
+        // w(members[i], members[j]) read along members[j]'s row: the matrix is symmetric.
+        const long double* matrix = weights();
+        for (std::size_t j = 0; j < k; ++j) {
+            const long double* row = &matrix[static_cast<std::size_t>(set.members[j]) * count];
+            for (std::size_t i = 0; i < k; ++i)
+                product[i] *= row[set.members[i]];
+        }
     }
     // Kept for the children's divisions only when none is near the clamped range.
     const long double floor = std::numeric_limits<long double>::min() / clampMargin;
@@ -288,6 +300,42 @@ void WideSearch::exactShares(NoteSet& set) const
     set.exact = true;
 }
 
+// The products of the set of all notes straight from the scale's intervals,
+// for a search that may never need the matrix. Each product still takes its
+// factors in ascending order of the other note: first those below it, a row
+// of stored intervals at a time, then those above it, along its own row. The
+// factor 1 of a note to itself changes nothing.
+void WideSearch::allProducts(std::vector<long double>& product) const
+{
+    for (int j = 0; j < count; ++j) {
+        for (int i = j + 1; i < count; ++i)
+            product[i] *= scale.getInterval(i, j).weight;
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j)
+            product[i] *= scale.getInterval(j, i).weight;
+    }
+}
+
+// w(a, b) at a * count + b, made on first use. An interval weighs the same
+// both ways, so each stored interval fills w(a, b) and w(b, a); a note to
+// itself weighs 1.
+const long double* WideSearch::weights()
+{
+    if (weight.empty()) {
+        weight.resize(static_cast<std::size_t>(count) * count);
+        for (int a = 0; a < count; ++a) {
+            weight[static_cast<std::size_t>(a) * count + a] = 1;
+            for (int b = a + 1; b < count; ++b) {
+                const long double w = scale.getInterval(b, a).weight;
+                weight[static_cast<std::size_t>(a) * count + b] = w;
+                weight[static_cast<std::size_t>(b) * count + a] = w;
+            }
+        }
+    }
+    return weight.data();
+}
+
 // The weight of the current path as the literal search computes it, from the
 // literal shares of every set along it.
 long double WideSearch::exactPathWeight()
@@ -303,14 +351,15 @@ long double WideSearch::exactPathWeight()
 
 void WideSearch::makeLogWeights()
 {
-    logWeight.resize(weight.size());
+    const long double* matrix = weights();
+    logWeight.resize(static_cast<std::size_t>(count) * count);
     rowLogSum.assign(count, 0);
     long double largestRow = 0;
     for (int a = 0; a < count; ++a) {
         long double sum = 0;
         long double magnitude = 0;
         for (int b = 0; b < count; ++b) {
-            const long double logW = std::log(weight[a * count + b]);
+            const long double logW = std::log(matrix[a * count + b]);
             logWeight[a * count + b] = logW;
             sum += logW;
             magnitude += std::fabs(logW);

@@ -20,6 +20,7 @@ class Scale;
 class WideSearch
 {
 public:
+    /// Reads the scale while searching: it must outlive the search.
     explicit WideSearch(const Scale& scale);
 
     /// False when the scale needs the literal search: a NaN, a weight above 1
@@ -61,18 +62,20 @@ private:
     long double visit(const int& target, NoteSet& set, const long double& pathWeight,
                       const long double& weightError, std::atomic_bool& cancelationRequest);
     NoteSet* setWithout(const NoteSet& set, const int& note, std::unique_ptr<NoteSet>& scratch);
-    bool dividedShares(const NoteSet& parent, const int& note, NoteSet& set) const;
+    bool dividedShares(const NoteSet& parent, const int& note, NoteSet& set);
     bool approximateShares(NoteSet& set);
     bool normalise(NoteSet& set) const;
-    void exactShares(NoteSet& set) const;
+    void exactShares(NoteSet& set);
+    void allProducts(std::vector<long double>& product) const;
+    const long double* weights();
     long double exactPathWeight();
     void makeLogWeights();
 
+    const Scale& scale;
     int count = 0;
     long double cutoff = 0;
     bool usable = false;
-    std::vector<long double> weight;    // w(a, b) at a * count + b
-    std::vector<long double> size;      // s(a, b) at a * count + b
+    std::vector<long double> weight;    // see weights()
     std::vector<long double> logWeight; // made when first needed
     std::vector<long double> rowLogSum; // sum over b of log w(a, b)
     long double logShareError = 0;      // relative bound on a share from the log sums

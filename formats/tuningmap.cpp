@@ -1,6 +1,7 @@
 #include "tuningmap.h"
 
 #include <cmath>
+#include <utility>
 
 int floorDivide(const int& a, const int& b)
 {
@@ -13,8 +14,8 @@ bool midiNotes::isFrequency(const long double& hertz)
     return std::isfinite(hertz) && hertz > 0;
 }
 
-TuningMap::TuningMap(const MadeTuning& made, const KeyboardPlacement& placement)
-    : made(made), placement(placement)
+TuningMap::TuningMap(MadeTuning tuning, const KeyboardPlacement& placement)
+    : made(std::move(tuning)), placement(placement)
 {
     const std::vector<long double>& ratios = made.ratios;
     const std::vector<int>& notes = made.notes;

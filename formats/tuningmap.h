@@ -53,7 +53,9 @@ struct KeyboardPlacement
 class TuningMap
 {
 public:
-    TuningMap(const MadeTuning& made, const KeyboardPlacement& placement = {});
+    /// Taken by value: a caller done with the tuning moves it in rather than
+    /// copying every interval of a large space.
+    TuningMap(MadeTuning made, const KeyboardPlacement& placement = {});
 
     const MadeTuning& getMadeTuning() const { return made; }
     const KeyboardPlacement& getPlacement() const { return placement; }

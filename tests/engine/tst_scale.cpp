@@ -285,6 +285,95 @@ private slots:
         QCOMPARE(attenuatedWeight(benedettiWeight, 1.5L, 50), 1.0L / 6);
         QVERIFY(near(attenuatedWeight(benedettiWeight, 2.0L, 0), 1.0L / 1024, 1e-18L));
     }
+
+    // The remembered weights must be those worked out one at a time, even for
+    // sizes that differ only in their last bit, for -0 against 0, for NaN, and
+    // for sizes that have to share the few slots and evict each other.
+    void attenuatedWeightsRememberExactSizes()
+    {
+        const long double fifth = 1.5L;
+        const long double above = std::nextafter(fifth, 2.0L);
+        const long double below = std::nextafter(fifth, 1.0L);
+        const long double nan = std::numeric_limits<long double>::quiet_NaN();
+        const long double infinity = std::numeric_limits<long double>::infinity();
+        std::vector<long double> sizes{fifth, above, below, 0.0L, -0.0L, nan, infinity, 1e-300L};
+        for (long double size = above; sizes.size() < 500;)
+            sizes.push_back(size = std::nextafter(size, 2.0L));
+        // Each function tells apart what a careless key would merge: every bit, the sign of 0.
+        const std::vector<std::pair<const char*, SizeToWeightFunction>> functions{
+            {"size itself", [](const long double& size) { return size; }},
+            {"sign", [](const long double& size) { return std::signbit(size) ? 0.25L : 0.5L; }},
+            {"benedetti", benedettiWeight}};
+        for (const auto& [name, function] : functions) {
+            for (const int attenuation : {50, 20}) {
+                AttenuatedWeights weights(function, attenuation, 1);
+                // Each size is asked for again a step and two steps later, while
+                // newer sizes may have pushed it along its set.
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (std::size_t k = 0; k < 3 * sizes.size(); ++k) {
+                        const std::size_t step = k / 3;
+                        const long double size = sizes[step >= k % 3 ? step - k % 3 : step];
+                        const long double expected = attenuatedWeight(function, size, attenuation);
+                        const long double got = weights(size);
+                        QVERIFY2(got == expected || (std::isnan(got) && std::isnan(expected)),
+                                 qPrintable(QStringLiteral("%1, attenuation %2, pass %3, size %4")
+                                                .arg(QLatin1String(name))
+                                                .arg(attenuation)
+                                                .arg(pass)
+                                                .arg(double(size), 0, 'g', 20)));
+                    }
+                }
+            }
+        }
+        // The fixture really holds sizes a double cannot tell apart.
+        QCOMPARE(double(above), double(fifth));
+    }
+
+    // A space laid out as a Scala file gives it: each size a quotient of two
+    // pitches, so equal steps differ in their last bits from row to row.
+    void weightedIntervalsMatchOneAtATime_data()
+    {
+        QTest::addColumn<bool>("reciprocal");
+        QTest::addColumn<int>("attenuation");
+        QTest::newRow("benedetti, middle") << false << 50;
+        QTest::newRow("benedetti, strongest") << false << 0;
+        QTest::newRow("reciprocal, middle") << true << 50;
+        QTest::newRow("reciprocal, 70") << true << 70;
+    }
+
+    void weightedIntervalsMatchOneAtATime()
+    {
+        QFETCH(bool, reciprocal);
+        QFETCH(int, attenuation);
+        constexpr int steps = 120;
+        std::vector<long double> pitch(steps + 1);
+        for (int k = 0; k <= steps; ++k)
+            pitch[k] = std::pow(2.0L, static_cast<long double>(k) / steps);
+        SizePattern sizes(steps);
+        for (int i = 0; i < steps; ++i)
+            for (int j = i + 1; j <= steps; ++j)
+                sizes[i].push_back(pitch[j] / pitch[i]);
+        const ScaleSpace space(QString(), sizes);
+        const SizeToWeightFunction function =
+            reciprocal ? SizeToWeightFunction([](const long double& size) { return 1 / size; }) : benedettiWeight;
+        std::vector<int> notes(steps + 1);
+        for (int k = 0; k <= steps; ++k)
+            notes[k] = steps - k; // any order: the pattern is of the sorted notes
+        const IntervalsPattern pattern = weightedIntervals(space, notes, function, attenuation);
+        QCOMPARE(pattern.size(), std::size_t(steps));
+        int lastBitApart = 0;
+        for (int r = 0; r < steps; ++r) {
+            for (int c = r + 1; c <= steps; ++c) {
+                const Interval& got = pattern[r][c - r - 1];
+                const long double size = space.getIntervalSize(c, r);
+                QCOMPARE(got.size, clampPositive(size));
+                QCOMPARE(got.weight, clampPositive(attenuatedWeight(function, size, attenuation)));
+                if (r > 0 && got.size != pattern[r - 1][c - r - 1].size)
+                    ++lastBitApart;
+            }
+        }
+        QVERIFY(lastBitApart > 0);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestScale)
