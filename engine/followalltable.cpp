@@ -130,30 +130,29 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
         // The sets of a size split in two runs of ranks, one per thread.
         const std::uint64_t half = twoThreads && sets >= 4096 ? sets / 2 : sets;
         std::exception_ptr helperFailure;
+        long double helperLargest = 0;
         std::thread helper;
         if (half < sets) {
             try {
                 helper = std::thread([&] {
                     try {
-                        computeRanks(size, half, sets, previous, level, cancelationRequest, {});
+                        helperLargest = computeRanks(size, half, sets, previous, level, cancelationRequest, {});
                     } catch (...) {
                         helperFailure = std::current_exception();
                     }
                 });
             } catch (const std::system_error&) {
-                computeRanks(size, half, sets, previous, level, cancelationRequest, progress);
+                helperLargest = computeRanks(size, half, sets, previous, level, cancelationRequest, progress);
             }
         }
-        computeRanks(size, 0, half, previous, level, cancelationRequest, progress);
+        const long double ownLargest = computeRanks(size, 0, half, previous, level, cancelationRequest, progress);
         if (helper.joinable())
             helper.join();
         if (helperFailure)
             std::rethrow_exception(helperFailure);
         if (cancelationRequest)
             return false;
-        const std::size_t nodes = sets * size;
-        for (std::size_t i = 0; i < nodes; ++i)
-            largestLogValue = std::max(largestLogValue, std::fabs(level.value[i]));
+        largestLogValue = std::max({largestLogValue, ownLargest, helperLargest});
         std::swap(previous, level);
     }
 
@@ -169,7 +168,7 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
 }
 
 // The sets of one size with ranks in [firstRank, endRank), in colex order.
-void FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
+long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
                                   const Level& previous, Level& level, std::atomic_bool& cancelationRequest,
                                   const std::function<void(double)>& progress)
 {
@@ -184,6 +183,7 @@ void FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRan
     std::uint64_t restRank[ScaleTables::maxNotes];
     const double setWork = static_cast<double>(size) * size;
     std::uint64_t unreported = 0;
+    long double largest = 0;
     notes[0] = 0;
     // Plain pointers: the stores into this size cannot touch the size below.
     const long double* __restrict previousValue = previous.value.get();
@@ -196,7 +196,7 @@ void FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRan
     for (std::uint64_t rank = firstRank; rank < endRank; ++rank, bits = nextSameCount(bits)) {
         if ((rank & 255) == 0) {
             if (cancelationRequest)
-                return;
+                return largest;
             workDone = workDone + unreported * setWork;
             unreported = 0;
             if (progress)
@@ -266,12 +266,14 @@ void FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRan
                 logValue += shares[i] * (previousValue[below] + logRow[notes[i]]);
                 lowest = std::min(lowest, shareExponent[i] + std::min(0, int(previousFloor[below])));
             }
+            largest = std::max(largest, std::fabs(logValue));
             value[rank * size + p] = logValue;
             // Below the normal range is below it however far: clamping there keeps the verdict.
             floors[rank * size + p] = static_cast<std::int16_t>(std::max(lowest, -32000));
         }
     }
     workDone = workDone + unreported * setWork;
+    return largest;
 }
 
 void FollowAllTable::Level::allocate(const std::size_t& nodes, const std::size_t& products)

@@ -57,7 +57,8 @@ private:
         /// Room for the largest set size, allocated once: the pages are touched once.
         void allocate(const std::size_t& nodes, const std::size_t& products);
     };
-    void computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
+    /// Returns the largest |value| it wrote.
+    long double computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
                       const Level& previous, Level& level, std::atomic_bool& cancelationRequest,
                       const std::function<void(double)>& progress);
     std::uint64_t setOfRank(std::uint64_t rank, const int& size) const;
