@@ -168,9 +168,10 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
 }
 
 // The sets of one size with ranks in [firstRank, endRank), in colex order.
-long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
-                                  const Level& previous, Level& level, std::atomic_bool& cancelationRequest,
-                                  const std::function<void(double)>& progress)
+long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRank,
+                                         const std::uint64_t& endRank, const Level& previous, Level& level,
+                                         std::atomic_bool& cancelationRequest,
+                                         const std::function<void(double)>& progress)
 {
     const int count = tables.count;
     const long double* weight = tables.weight.data();
