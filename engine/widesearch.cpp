@@ -140,7 +140,9 @@ WideSearch::NoteSet* WideSearch::setWithout(const NoteSet& set, const int& note,
     if (found != sets.end())
         return found->second.get();
 
-    auto made = std::make_unique<NoteSet>();
+    // Sets past the budget serve one visit: they take the heap, which gives their memory back.
+    const bool kept = storedMembers + set.members.size() - 1 <= memberBudget;
+    auto made = std::make_unique<NoteSet>(kept ? &arena : nullptr);
     made->members.reserve(set.members.size() - 1);
     for (const int m : set.members) {
         if (m != note)
@@ -149,7 +151,7 @@ WideSearch::NoteSet* WideSearch::setWithout(const NoteSet& set, const int& note,
     made->removed = std::move(removed);
     if (!dividedShares(set, note, *made) && !approximateShares(*made))
         exactShares(*made);
-    if (storedMembers + made->members.size() > memberBudget) {
+    if (!kept) {
         scratch = std::move(made);
         return scratch.get();
     }
@@ -258,7 +260,7 @@ bool WideSearch::approximateShares(NoteSet& set)
 void WideSearch::exactShares(NoteSet& set)
 {
     const std::size_t k = set.members.size();
-    std::vector<long double> product(k, 1);
+    ArenaVector<long double> product(k, 1, set.product.get_allocator());
     if (weight.empty() && k == static_cast<std::size_t>(count)) {
         allProducts(product);
     } else {
@@ -305,7 +307,7 @@ void WideSearch::exactShares(NoteSet& set)
 // factors in ascending order of the other note: first those below it, a row
 // of stored intervals at a time, then those above it, along its own row. The
 // factor 1 of a note to itself changes nothing.
-void WideSearch::allProducts(std::vector<long double>& product) const
+void WideSearch::allProducts(ArenaVector<long double>& product) const
 {
     for (int j = 0; j < count; ++j) {
         for (int i = j + 1; i < count; ++i)

@@ -1,6 +1,8 @@
 #ifndef WIDESEARCH_H
 #define WIDESEARCH_H
 
+#include "setarena.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -41,10 +43,13 @@ private:
     /// The notes 0 .. count - 1 without the removed ones, in ascending order.
     struct NoteSet
     {
-        std::vector<int> removed;         // ascending
-        std::vector<int> members;         // ascending
-        std::vector<long double> share;   // by member
-        std::vector<long double> product; // by member, unclamped; empty when unknown
+        NoteSet() = default;
+        explicit NoteSet(SetArena* arena) : members(ArenaAllocator<int>(arena)), share(ArenaAllocator<long double>(arena)), product(ArenaAllocator<long double>(arena)) {}
+
+        std::vector<int> removed;            // ascending
+        ArenaVector<int> members;            // ascending
+        ArenaVector<long double> share;      // by member
+        ArenaVector<long double> product;    // by member, unclamped; empty when unknown
         long double productError = 0;     // relative bound on product
         long double shareError = 0;       // relative bound on an approximate share
         long double largestShare = 0;
@@ -66,7 +71,7 @@ private:
     bool approximateShares(NoteSet& set);
     bool normalise(NoteSet& set) const;
     void exactShares(NoteSet& set);
-    void allProducts(std::vector<long double>& product) const;
+    void allProducts(ArenaVector<long double>& product) const;
     const long double* weights();
     long double exactPathWeight();
     void makeLogWeights();
@@ -80,6 +85,7 @@ private:
     std::vector<long double> rowLogSum; // sum over b of log w(a, b)
     long double logShareError = 0;      // relative bound on a share from the log sums
 
+    SetArena arena; // for the sets kept: declared before them, so it outlives them
     std::unique_ptr<NoteSet> all;
     std::map<std::vector<int>, std::unique_ptr<NoteSet>> sets; // by removed notes
     std::size_t storedMembers = 0;
