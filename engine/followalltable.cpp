@@ -20,11 +20,6 @@ constexpr int noPath = std::numeric_limits<std::int16_t>::max();
 // Rounding along a path of at most 64 steps moves its weight by far less than this.
 constexpr long double roundingMargin = 0x1p-40L;
 
-int lowestNote(const std::uint64_t& set)
-{
-    return __builtin_ctzll(set);
-}
-
 /// Binomial coefficients C(a, b) for a, b <= size, for ranking sets of notes.
 std::vector<std::vector<std::uint64_t>> binomials(const int& size)
 {
@@ -113,7 +108,7 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
         return false;
     totalWork = 0;
     for (int size = 1; size <= n; ++size)
-        totalWork += static_cast<double>(choose[n][size]) * size * size;
+        totalWork += static_cast<double>(choose[n][size] * size * size);
     workDone = 0;
     const bool twoThreads = std::thread::hardware_concurrency() >= 2;
 
@@ -163,6 +158,8 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
         full[p + 1] = previous.value[p];
         fullFloor[p + 1] = previous.floor[p];
     }
+    // B of the light paths' bound: the largest change a cut can make to an estimate.
+    cutDifference = largestDifference(tables) + largestLogValue;
 
     return true;
 }
@@ -182,7 +179,7 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
     std::uint64_t prefix[ScaleTables::maxNotes + 1];
     std::uint64_t suffix[ScaleTables::maxNotes + 1];
     std::uint64_t restRank[ScaleTables::maxNotes];
-    const double setWork = static_cast<double>(size) * size;
+    const std::uint64_t setWork = static_cast<std::uint64_t>(size) * size;
     std::uint64_t unreported = 0;
     long double largest = 0;
     notes[0] = 0;
@@ -198,15 +195,15 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
         if ((rank & 255) == 0) {
             if (cancelationRequest)
                 return largest;
-            workDone = workDone + unreported * setWork;
+            workDone += unreported * setWork;
             unreported = 0;
             if (progress)
-                progress(workDone / totalWork);
+                progress(static_cast<double>(workDone) / totalWork);
         }
         ++unreported;
         int k = 1;
         for (std::uint64_t left = bits; left; left &= left - 1)
-            notes[k++] = lowestNote(left) + 1;
+            notes[k++] = ScaleTables::lowestNote(left) + 1;
         // The rank of the set without member p: members before p keep their place, those after move down one.
         prefix[0] = 0;
         for (int i = 0; i < size; ++i)
@@ -273,7 +270,7 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
             floors[rank * size + p] = static_cast<std::int16_t>(std::max(lowest, -32000));
         }
     }
-    workDone = workDone + unreported * setWork;
+    workDone += unreported * setWork;
     return largest;
 }
 
@@ -312,7 +309,6 @@ bool FollowAllTable::holds(const int& note) const
         || (floor >= normalFloor && cutoff < std::ldexp(1.0L, std::max<int>(floor, -20000)) * (1 - roundingMargin)))
         return true;
     // The light paths' bound.
-    const long double difference = largestDifference(tables) + largestLogValue;
-    return cutoff >= smallestBoundedCutoff && std::isfinite(difference)
-           && cutoff * difference * cutPlaces(n) * (1 + roundingMargin) <= allowedError;
+    return cutoff >= smallestBoundedCutoff && std::isfinite(cutDifference)
+           && cutoff * cutDifference * cutPlaces(n) * (1 + roundingMargin) <= allowedError;
 }

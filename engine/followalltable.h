@@ -69,8 +69,9 @@ private:
     std::vector<long double> full;       // by note; note 0 unused
     std::vector<std::int16_t> fullFloor; // by note
     long double largestLogValue = 0;
+    long double cutDifference = 0;
     double totalWork = 0;
-    std::atomic<double> workDone{0};
+    std::atomic<std::uint64_t> workDone{0}; // set size squared, summed over the sets done
 };
 
 #endif // FOLLOWALLTABLE_H

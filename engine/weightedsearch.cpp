@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <cmath>
 #include <system_error>
 #include <thread>
-#include <cmath>
-#include <limits>
 
 namespace {
 
