@@ -54,7 +54,8 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
     std::vector<long double> ratios(count, 1);
     std::vector<std::atomic_bool> done(count);
     done[0] = true;
-    std::atomic_int nextNote(1);
+    const std::vector<int> order = noteOrder();
+    std::atomic_int nextTurn(0);
     std::atomic_int doneCount(0);
     std::atomic<double> helperPartial(0);
     int reported = 0;
@@ -63,7 +64,8 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
             progress.noteDone(reported);
     };
     const auto work = [&](PathSearch& search, std::atomic<double>& partial, const std::function<void()>& afterNote) {
-        for (int note = nextNote++; note < count; note = nextNote++) {
+        for (int turn = nextTurn++; turn < count - 1; turn = nextTurn++) {
+            const int note = order[turn];
             ratios[note] = tuneNote(note, search, cancelationRequest);
             // Cleared first: an estimate may count a note short, never twice.
             partial = 0;
@@ -173,6 +175,39 @@ long double WeightedSearch::tuneNote(const int& note, PathSearch& search, std::a
         return std::exp(followAll->logValue(note));
     const long double logRatio = search.logRatio(note, cancelationRequest);
     return cancelationRequest ? 1 : std::exp(logRatio);
+}
+
+// The notes 1 .. count - 1 in the order the two searches take them. Paths
+// run deepest where shares are even. Taking a note out of the set can even
+// them out (in an equal division, the octave: its large weight with note 0
+// keeps the shares of every set that holds it uneven), and then that note's
+// search can take longer than all the others together. The note that leaves
+// the most even shares behind, measured by the sum of their squares, goes
+// first, so that the other search works through the rest meanwhile instead
+// of the two ending with one search alone on it.
+std::vector<int> WeightedSearch::noteOrder() const
+{
+    const int count = tables.count;
+    const ScaleTables::NoteSet all = (ScaleTables::NoteSet(1) << count) - 1;
+    int deepest = 1;
+    long double leastConcentration = 2;
+    long double shares[ScaleTables::maxNotes];
+    for (int note = 1; note < count; ++note) {
+        tables.computeShares(all & ~(ScaleTables::NoteSet(1) << note), shares);
+        long double concentration = 0;
+        for (int i = 0; i < count - 1; ++i)
+            concentration += shares[i] * shares[i];
+        if (concentration < leastConcentration) {
+            leastConcentration = concentration;
+            deepest = note;
+        }
+    }
+    std::vector<int> order{deepest};
+    for (int note = 1; note < count; ++note) {
+        if (note != deepest)
+            order.push_back(note);
+    }
+    return order;
 }
 
 bool WeightedSearch::allNotesFollowed() const

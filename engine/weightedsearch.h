@@ -41,6 +41,7 @@ private:
     std::vector<long double> tuneWide(std::atomic_bool& cancelationRequest, SearchProgress& progress);
     std::vector<long double> tuneInTurn(std::atomic_bool& cancelationRequest, SearchProgress& progress);
     long double tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest);
+    std::vector<int> noteOrder() const;
     bool allNotesFollowed() const;
 
     const ScaleTables tables;
