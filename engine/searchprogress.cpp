@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds estimateInterval(250);
+constexpr std::chrono::milliseconds estimateInterval(100);
 constexpr unsigned askedBetweenClockReads = 64;
 
 } // namespace

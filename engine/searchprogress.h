@@ -8,7 +8,7 @@
 /// The percentages a weighted search reports, on the searching thread. After
 /// note i it reports i * 100 / n (in single precision, truncated); while a
 /// note takes long, it also reports the estimated share of the whole search
-/// done, at most every quarter second and only when it has risen. Reports
+/// done, at most every tenth of a second and only when it has risen. Reports
 /// never fall, and 100 is left to the end of the search: once the search is
 /// cancelled, the notes it skips report nothing.
 class SearchProgress
