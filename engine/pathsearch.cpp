@@ -14,6 +14,16 @@ namespace {
 constexpr std::size_t memberBudget = 4u << 20; // members of sets, and as many nodes (240 MB)
 constexpr std::size_t pieceBudget = 6u << 20; // remembered node values (240 MB; their blocks at most twice that)
 constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t budgetRun = 1u << 14; // pieces, arena entries or members a search takes at a time
+constexpr std::uint64_t hashFactor = 0x9E3779B97F4A7C15ull;
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 double nextUp(const double& value)
 {
@@ -76,23 +86,97 @@ double upperEnd(const long double& q, Holds holds)
 
 } // namespace
 
-PathSearch::PathSearch(const ScaleTables& tables, const int& searches)
-    : tables(tables), pieceLimit(pieceBudget / searches)
+PathSearch::Memory::Memory(const ScaleTables& tables)
 {
-    // A small scale needs no more than all its sets.
-    const std::size_t allSets = tables.count < 40 ? (std::size_t(1) << (tables.count - 1)) * tables.count : memberBudget;
-    memberLimit = std::min(memberBudget / searches, allSets);
-    members.reserve(memberLimit);
-    known.reserve(memberLimit);
+    // Every set holds note 0: a small scale needs no more than all its sets.
+    const bool small = tables.count < 40;
+    const std::size_t allSets = small ? std::size_t(1) << (tables.count - 1) : memberBudget;
+    memberLimit = std::min(memberBudget, small ? allSets * tables.count : memberBudget);
+    buckets.reset(new SetBucket[std::size_t(1) << bucketBits]);
+    members.reset(new Member[memberLimit]);
+    known = ZeroedPages<Known>(memberLimit);
     // Blocks at most twice as large as their pieces, and room to spare for
     // those freed while growing.
-    arenaSize = 2 * pieceLimit + 64;
+    piecesFree = pieceBudget;
+    arenaSize = 2 * pieceBudget + 64;
     lowestArena.reset(new double[arenaSize]);
     pieceArena.reset(new Piece[arenaSize]);
-    adviseHugePages(members.data(), members.capacity() * sizeof(Member));
-    adviseHugePages(known.data(), known.capacity() * sizeof(Known));
+    locks = ZeroedPages<Lock>(std::size_t(1) << lockBits);
+    adviseHugePages(members.get(), memberLimit * sizeof(Member));
+    adviseHugePages(known.get(), memberLimit * sizeof(Known));
     adviseHugePages(lowestArena.get(), arenaSize * sizeof(double));
     adviseHugePages(pieceArena.get(), arenaSize * sizeof(Piece));
+}
+
+void PathSearch::Memory::lock(std::atomic<bool>& held)
+{
+    while (held.exchange(true, std::memory_order_acquire)) {
+        while (held.load(std::memory_order_relaxed))
+            pause();
+    }
+}
+
+void PathSearch::Memory::lock(const std::uint32_t& firstNode)
+{
+    lock(locks[(firstNode * 0x9E3779B9u) >> (32 - lockBits)].held);
+}
+
+void PathSearch::Memory::unlock(const std::uint32_t& firstNode)
+{
+    locks[(firstNode * 0x9E3779B9u) >> (32 - lockBits)].held.store(false, std::memory_order_release);
+}
+
+const PathSearch::SetRecord* PathSearch::Memory::find(const SetTable* table, const std::uint64_t& notes,
+                                                      const std::uint64_t& hash)
+{
+    if (!table)
+        return nullptr;
+    for (std::size_t place = hash & table->mask;; place = (place + 1) & table->mask) {
+        const SetEntry& entry = table->entries[place];
+        const std::uint64_t key = entry.notes.load(std::memory_order_acquire);
+        if (key == notes)
+            return &entry.record;
+        if (key == 0)
+            return nullptr;
+    }
+}
+
+void PathSearch::Memory::add(SetBucket& bucket, const std::uint64_t& notes, const std::uint64_t& hash,
+                             const SetRecord& record)
+{
+    const SetTable* table = bucket.current.load(std::memory_order_relaxed);
+    if (!table || 2 * (bucket.used + 1) > table->mask + 1) {
+        // A larger table, filled before readers can see it.
+        auto larger = std::make_unique<SetTable>();
+        const std::size_t size = table ? 2 * (table->mask + 1) : 16;
+        larger->mask = size - 1;
+        larger->entries.reset(new SetEntry[size]());
+        for (std::size_t j = 0; table && j <= table->mask; ++j) {
+            const SetEntry& entry = table->entries[j];
+            const std::uint64_t key = entry.notes.load(std::memory_order_relaxed);
+            if (key == 0)
+                continue;
+            std::size_t place = (key * hashFactor) & larger->mask;
+            while (larger->entries[place].notes.load(std::memory_order_relaxed) != 0)
+                place = (place + 1) & larger->mask;
+            larger->entries[place].record = entry.record;
+            larger->entries[place].notes.store(key, std::memory_order_relaxed);
+        }
+        table = larger.get();
+        bucket.tables.push_back(std::move(larger));
+        bucket.current.store(table, std::memory_order_release);
+    }
+    std::size_t place = hash & table->mask;
+    while (table->entries[place].notes.load(std::memory_order_relaxed) != 0)
+        place = (place + 1) & table->mask;
+    table->entries[place].record = record;
+    table->entries[place].notes.store(notes, std::memory_order_release);
+    ++bucket.used;
+}
+
+PathSearch::PathSearch(const ScaleTables& tables, Memory& memory)
+    : tables(tables), memory(memory)
+{
 }
 
 long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
@@ -128,7 +212,7 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     const long double direct = logRow[0];
     const NoteSet rest = notes & ~(NoteSet(1) << target);
     Member restScratch[ScaleTables::maxNotes];
-    SetRecord restRecord{nullptr, SlotTable::none};
+    SetRecord restRecord{nullptr, none};
 
     Child children[ScaleTables::maxNotes];
     int followed = 0;
@@ -147,24 +231,40 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
             child.note = m;
             child.rank = restRank;
             child.weight = clampPositive(reach);
-            child.node = restRecord.firstNode == SlotTable::none ? SlotTable::none : restRecord.firstNode + restRank;
+            child.node = restRecord.firstNode == none ? none : restRecord.firstNode + restRank;
         }
     }
-    findAll(children, followed);
+    const bool kept = restRecord.firstNode != none;
+    if (kept && followed > 0) {
+        memory.lock(restRecord.firstNode);
+        findAll(children, followed);
+        memory.unlock(restRecord.firstNode);
+    } else {
+        for (int j = 0; j < followed; ++j)
+            children[j].found = false;
+    }
     // Progress: the paths ended here, and those below a known node, are settled.
     long double settledHere = 1;
     for (int j = 0; j < followed; ++j)
         settledHere -= record.members[children[j].member].share;
     resolved += static_cast<double>(pathWeight * settledHere);
-    for (int j = 0; j < followed; ++j) {
-        Child& child = children[j];
+    for (int k = 0; k < followed; ++k) {
+        Child& child = children[reversed ? followed - 1 - k : k];
         if (child.found) {
             resolved += static_cast<double>(child.weight);
             continue;
         }
         child.piece = visit(child.note, child.rank, rest, restRecord, child.weight, cancelationRequest);
-        if (child.node != SlotTable::none && !cancelationRequest)
-            remember(child.node, child.piece);
+    }
+    // No child's search can reach a sibling's node (its sets lack the sibling's
+    // set), so the new values are remembered together, under one lock.
+    if (kept && !cancelationRequest) {
+        memory.lock(restRecord.firstNode);
+        for (int j = 0; j < followed; ++j) {
+            if (!children[j].found)
+                remember(children[j].node, children[j].piece);
+        }
+        memory.unlock(restRecord.firstNode);
     }
 
     Piece piece{0, infinity, 0};
@@ -201,24 +301,44 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     return piece;
 }
 
+// A set's record: found, or worked out and published. Where two threads
+// work out the same set at once, the first to publish it wins and the other's
+// members go unused.
 PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch)
 {
-    const std::uint32_t slot = setSlots.find(notes);
-    if (slot != SlotTable::none)
-        return records[slot];
+    Memory& m = memory;
+    const std::uint64_t hash = notes * hashFactor;
+    Memory::SetBucket& bucket = m.buckets[hash >> (64 - Memory::bucketBits)];
+    if (const SetRecord* found = Memory::find(bucket.current.load(std::memory_order_acquire), notes, hash))
+        return *found;
+
+    // Members in runs taken from the shared budget, contiguous within a set.
     const std::size_t size = static_cast<std::size_t>(__builtin_popcountll(notes));
-    if (members.size() + size > memberLimit) {
-        // Over budget: the members serve this visit only.
-        computeMembers(notes, scratch);
-        return {scratch, SlotTable::none};
+    if (memberNext + size > memberEnd) {
+        const std::size_t run = budgetRun;
+        std::size_t used = m.memberCount.load(std::memory_order_relaxed);
+        do {
+            if (used + run > m.memberLimit) {
+                // Over budget: the members serve this visit only.
+                computeMembers(notes, scratch);
+                return {scratch, none};
+            }
+        } while (!m.memberCount.compare_exchange_weak(used, used + run, std::memory_order_relaxed));
+        memberNext = used;
+        memberEnd = used + run;
     }
-    const std::size_t first = members.size();
-    members.resize(first + size); // within the reserve: earlier members stay put
-    computeMembers(notes, &members[first]);
-    const SetRecord record{&members[first], static_cast<std::uint32_t>(known.size())};
-    known.resize(known.size() + size);
-    setSlots.insert(notes);
-    records.push_back(record);
+    const std::size_t first = memberNext;
+    computeMembers(notes, &m.members[first]);
+
+    Memory::lock(bucket.held);
+    SetRecord record{&m.members[first], static_cast<std::uint32_t>(first)};
+    if (const SetRecord* found = Memory::find(bucket.current.load(std::memory_order_relaxed), notes, hash))
+        record = *found;
+    else
+        Memory::add(bucket, notes, hash, record);
+    bucket.held.store(false, std::memory_order_release);
+    if (record.firstNode == first)
+        memberNext += size;
     return record;
 }
 
@@ -261,16 +381,15 @@ void PathSearch::findAll(Child* children, const int& count) const
     const double* base[ScaleTables::maxNotes];
     std::size_t size[ScaleTables::maxNotes];
     double weight[ScaleTables::maxNotes];
+    const Known* known = memory.known.get();
+    const double* lowestArena = memory.lowestArena.get();
+    const Piece* pieceArena = memory.pieceArena.get();
     for (int j = 0; j < count; ++j) {
         children[j].found = false;
-        if (children[j].node != SlotTable::none)
-            __builtin_prefetch(&known[children[j].node]);
+        __builtin_prefetch(&known[children[j].node]);
     }
     bool searching = false;
     for (int j = 0; j < count; ++j) {
-        size[j] = 0;
-        if (children[j].node == SlotTable::none)
-            continue;
         const Known& ranges = known[children[j].node];
         base[j] = &lowestArena[ranges.offset];
         size[j] = ranges.size;
@@ -315,13 +434,25 @@ void PathSearch::findAll(Child* children, const int& count) const
     }
 }
 
+// Called with the lock of the node's set held.
 void PathSearch::remember(const std::uint32_t& node, Piece piece)
 {
-    if (pieceCount >= pieceLimit || !(piece.lowest <= piece.highest) || piece.lowest == infinity)
+    Memory& m = memory;
+    if (!(piece.lowest <= piece.highest) || piece.lowest == infinity)
         return;
-    Known& ranges = known[node];
-    double* lowest = &lowestArena[ranges.offset];
-    Piece* pieces = &pieceArena[ranges.offset];
+    if (piecesLeft == 0) {
+        std::size_t free = m.piecesFree.load(std::memory_order_relaxed);
+        std::size_t taken;
+        do {
+            taken = std::min(free, budgetRun);
+        } while (!m.piecesFree.compare_exchange_weak(free, free - taken, std::memory_order_relaxed));
+        piecesLeft = taken;
+        if (piecesLeft == 0)
+            return;
+    }
+    Known& ranges = m.known[node];
+    double* lowest = &m.lowestArena[ranges.offset];
+    Piece* pieces = &m.pieceArena[ranges.offset];
     // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
     const std::size_t size = ranges.size;
     std::size_t first = findStart(lowest, size, piece.lowest);
@@ -336,8 +467,8 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     if (last == first && size == (ranges.sizeClass ? std::size_t(1) << ranges.sizeClass : 0)) {
         if (!growBlock(ranges))
             return;
-        lowest = &lowestArena[ranges.offset];
-        pieces = &pieceArena[ranges.offset];
+        lowest = &m.lowestArena[ranges.offset];
+        pieces = &m.pieceArena[ranges.offset];
     }
     // The pieces from last on move to just after the new one.
     std::memmove(lowest + first + 1, lowest + last, (size - last) * sizeof(double));
@@ -345,12 +476,16 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     lowest[first] = piece.lowest;
     pieces[first] = piece;
     ranges.size = static_cast<std::uint32_t>(size - (last - first) + 1);
-    pieceCount += 1 - (last - first);
+    // Merged pieces are given back.
+    piecesLeft += (last - first) - 1;
 }
 
 // Moves a full block to one twice its size; false if the arenas are full.
+// A block given up is kept for this search: no other thread can be reading
+// it, as it belonged to a node whose lock is held.
 bool PathSearch::growBlock(Known& ranges)
 {
+    Memory& m = memory;
     const std::uint32_t sizeClass = ranges.sizeClass ? ranges.sizeClass + 1 : 2;
     const std::size_t capacity = std::size_t(1) << sizeClass;
     std::uint32_t offset;
@@ -358,13 +493,22 @@ bool PathSearch::growBlock(Known& ranges)
         offset = freeBlocks[sizeClass].back();
         freeBlocks[sizeClass].pop_back();
     } else {
-        if (arenaUsed + capacity > arenaSize)
-            return false;
-        offset = static_cast<std::uint32_t>(arenaUsed);
-        arenaUsed += capacity;
+        if (arenaNext + capacity > arenaEnd) {
+            // A new run; what is left of the old one goes unused.
+            const std::size_t run = std::max(capacity, budgetRun);
+            std::size_t used = m.arenaUsed.load(std::memory_order_relaxed);
+            do {
+                if (used + run > m.arenaSize)
+                    return false;
+            } while (!m.arenaUsed.compare_exchange_weak(used, used + run, std::memory_order_relaxed));
+            arenaNext = used;
+            arenaEnd = used + run;
+        }
+        offset = static_cast<std::uint32_t>(arenaNext);
+        arenaNext += capacity;
     }
-    std::memcpy(&lowestArena[offset], &lowestArena[ranges.offset], ranges.size * sizeof(double));
-    std::memcpy(&pieceArena[offset], &pieceArena[ranges.offset], ranges.size * sizeof(Piece));
+    std::memcpy(&m.lowestArena[offset], &m.lowestArena[ranges.offset], ranges.size * sizeof(double));
+    std::memcpy(&m.pieceArena[offset], &m.pieceArena[ranges.offset], ranges.size * sizeof(Piece));
     if (ranges.sizeClass)
         freeBlocks[ranges.sizeClass].push_back(ranges.offset);
     ranges.offset = offset;

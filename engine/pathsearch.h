@@ -2,7 +2,7 @@
 #define PATHSEARCH_H
 
 #include "scaletables.h"
-#include "slottable.h"
+#include "zeroedpages.h"
 
 #include <atomic>
 #include <functional>
@@ -25,14 +25,21 @@
 class PathSearch
 {
 public:
-    /// searches: how many searches run side by side and share the memory budget.
-    explicit PathSearch(const ScaleTables& tables, const int& searches = 1);
+    class Memory;
+
+    /// memory: what the searches of this scale have learnt, shared by every
+    /// thread that searches it.
+    PathSearch(const ScaleTables& tables, Memory& memory);
 
     /// The log of note's ratio to note 0 (note > 0); meaningless once cancelled.
     long double logRatio(const int& note, std::atomic_bool& cancelationRequest);
 
     /// Called now and then during logRatio, on the searching thread.
     void setTick(std::function<void()> function) { tick = std::move(function); }
+
+    /// Whether the followed notes of a node are searched from the last: a
+    /// second search of the same note then meets the first only in the middle.
+    void setReversed(const bool& reversed) { this->reversed = reversed; }
 
     /// The share of the current note's search done, 0 .. 1: the weight of the
     /// paths settled so far. Safe to read from another thread; 0 between notes.
@@ -69,6 +76,15 @@ private:
         std::uint32_t firstNode;
     };
 
+    /// The pieces of a node, in ascending, disjoint ranges: a block of the
+    /// memory's arenas, its lower ends kept apart, densely, for the search.
+    struct Known
+    {
+        std::uint32_t offset;
+        std::uint32_t size;
+        std::uint32_t sizeClass; // capacity 2^sizeClass, none while 0
+    };
+
     /// A followed note of a visited node: its member number and note, its
     /// rank among the rest, the weight passed down, its node and what is known of it.
     struct Child
@@ -89,34 +105,96 @@ private:
     void findAll(Child* children, const int& count) const;
     std::size_t findStart(const double* lowest, std::size_t size, const double& weight) const;
     void remember(const std::uint32_t& node, Piece piece);
+    bool growBlock(Known& ranges);
 
     const ScaleTables& tables;
+    Memory& memory;
     std::function<void()> tick;
+    bool reversed = false;
     double resolved = 0;
     std::atomic<double> published{0};
     unsigned visits = 0;
-    SlotTable setSlots;
-    std::vector<SetRecord> records;    // by set slot
-    std::vector<Member> members;       // reserved once: never moves
-    /// The pieces of a node, in ascending, disjoint ranges: a block of the
-    /// arenas below, its lower ends kept apart, densely, for the search.
-    struct Known
+    // Blocks this search moved pieces out of, by size class: free for its
+    // own use, under the lock of the node it grows.
+    std::vector<std::uint32_t> freeBlocks[32];
+    // The shared budgets are taken in runs, so that the threads seldom write
+    // to the same counters: arena entries [arenaNext, arenaEnd), pieces, and
+    // members and nodes [memberNext, memberEnd).
+    std::size_t arenaNext = 0;
+    std::size_t arenaEnd = 0;
+    std::size_t piecesLeft = 0;
+    std::size_t memberNext = 0;
+    std::size_t memberEnd = 0;
+};
+
+/// The sets and node values learnt by the searches of one scale. Threads
+/// searching side by side share it, so that none works out a node another
+/// has already done. Sets are found without a lock and added under the lock
+/// of their bucket, once their members are written; the pieces of a set's
+/// nodes are read and changed only under one of a thousand locks, chosen by
+/// the set. The large tables are allocated at their largest and filled as
+/// needed: untouched pages cost nothing.
+class PathSearch::Memory
+{
+public:
+    explicit Memory(const ScaleTables& tables);
+
+private:
+    friend class PathSearch;
+
+    // Sets, in buckets chosen by their hash: each bucket an open-addressing
+    // table read without a lock. Entries are added, and a table is replaced
+    // by one twice its size, under the bucket's lock; a replaced table stays
+    // until the end, for readers that still hold it.
+    struct SetEntry
     {
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;
-        std::uint32_t sizeClass = 0; // capacity 2^sizeClass, none while 0
+        std::atomic<std::uint64_t> notes; // 0 marks a free place; written last
+        SetRecord record;
     };
-    std::vector<Known> known; // by node
-    // Allocated, not filled: only the pages used are ever touched.
+    struct SetTable
+    {
+        std::size_t mask;
+        std::unique_ptr<SetEntry[]> entries;
+    };
+    struct alignas(64) SetBucket
+    {
+        std::atomic<const SetTable*> current{nullptr};
+        std::atomic<bool> held{false};
+        std::size_t used = 0;
+        std::vector<std::unique_ptr<SetTable>> tables;
+    };
+    // One lock to a cache line: a thread taking its lock leaves the other's alone.
+    struct alignas(64) Lock
+    {
+        std::atomic<bool> held;
+    };
+
+    static void lock(std::atomic<bool>& held);
+    /// The lock of the nodes of the set whose first node is given.
+    void lock(const std::uint32_t& firstNode);
+    void unlock(const std::uint32_t& firstNode);
+
+    /// The record of a set, or nullptr.
+    static const SetRecord* find(const SetTable* table, const std::uint64_t& notes, const std::uint64_t& hash);
+    /// Adds a set not yet in the bucket; its lock is held.
+    static void add(SetBucket& bucket, const std::uint64_t& notes, const std::uint64_t& hash, const SetRecord& record);
+
+    static constexpr int bucketBits = 10;
+    static constexpr int lockBits = 10;
+
+    std::size_t memberLimit = 0;
     std::size_t arenaSize = 0;
+    std::unique_ptr<SetBucket[]> buckets;
+    // Members and nodes are numbered alike: a set takes a run of each.
+    std::unique_ptr<Member[]> members;
+    ZeroedPages<Known> known;
+    std::atomic<std::size_t> memberCount{0};
+    // Pieces, in blocks of powers of two.
     std::unique_ptr<double[]> lowestArena;
     std::unique_ptr<Piece[]> pieceArena;
-    std::vector<std::uint32_t> freeBlocks[32]; // offsets of free blocks, by size class
-    std::size_t arenaUsed = 0;
-    bool growBlock(Known& ranges);
-    std::size_t pieceCount = 0;
-    std::size_t pieceLimit = 0;
-    std::size_t memberLimit = 0;
+    std::atomic<std::size_t> arenaUsed{0};
+    std::atomic<std::size_t> piecesFree{0};
+    ZeroedPages<Lock> locks;
 };
 
 #endif // PATHSEARCH_H

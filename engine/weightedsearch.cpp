@@ -49,8 +49,9 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
     if (count < smallestSharedScale || std::thread::hardware_concurrency() < 2 || allNotesFollowed())
         return tuneInTurn(cancelationRequest, progress);
 
-    // Notes are independent: two searches, each with its own memory, take them
-    // in turn; this thread reports each note once it and all before it are done.
+    // Notes are independent: two searches, sharing one memory, take them in
+    // turn; this thread reports each note once it and all before it are done.
+    PathSearch::Memory memory(tables);
     std::vector<long double> ratios(count, 1);
     std::vector<std::atomic_bool> done(count);
     done[0] = true;
@@ -63,15 +64,39 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         for (; reported < count && done[reported]; ++reported)
             progress.noteDone(reported);
     };
-    const auto work = [&](PathSearch& search, std::atomic<double>& partial, const std::function<void()>& afterNote) {
+    // The note each search is on (0: none), and for each a flag that ends
+    // the other's help with it.
+    std::atomic_int busy[2] = {{0}, {0}};
+    std::atomic_bool stopHelping[2] = {{false}, {false}};
+    // A search helping with the other's note has no share of its own to tell.
+    std::atomic_bool helping[2] = {{false}, {false}};
+    const auto work = [&](PathSearch& search, const int& self, std::atomic<double>& partial,
+                          const std::function<void()>& afterNote) {
         for (int turn = nextTurn++; turn < count - 1; turn = nextTurn++) {
             const int note = order[turn];
+            busy[self] = note;
             ratios[note] = tuneNote(note, search, cancelationRequest);
+            busy[self] = 0;
+            stopHelping[1 - self] = true;
             // Cleared first: an estimate may count a note short, never twice.
             partial = 0;
             done[note] = true;
             ++doneCount;
             afterNote();
+        }
+        // No note left to take: search the other's note too, from its last
+        // followed notes, so that the two meet in the middle of each node and
+        // the memory they share gives the other what this one works out.
+        // The value found here is the other's to give.
+        stopHelping[self] = false;
+        const int note = busy[1 - self];
+        if (note != 0 && !cancelationRequest && !(followAll && followAll->holds(note))) {
+            helping[self] = true;
+            partial = 0;
+            search.setReversed(true);
+            search.logRatio(note, stopHelping[self]);
+            search.setReversed(false);
+            partial = 0;
         }
     };
     std::atomic<double> ownPartial(0);
@@ -85,11 +110,13 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
     try {
         helper = std::thread([&] {
             try {
-                PathSearch search(tables, 2);
-                search.setTick([&] { helperPartial = search.noteFraction(); });
-                work(search, helperPartial, [] {});
+                PathSearch search(tables, memory);
+                search.setTick([&] { helperPartial = helping[1] ? 0 : search.noteFraction(); });
+                work(search, 1, helperPartial, [] {});
             } catch (...) {
                 helperFailure = std::current_exception();
+                // This thread is not there to end the other's help with its note.
+                stopHelping[0] = true;
             }
             helperStopped = true;
         });
@@ -106,14 +133,14 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         }
     } joinOnExit{helper};
 
-    PathSearch search(tables, helper.joinable() ? 2 : 1);
+    PathSearch search(tables, memory);
     search.setTick([&] {
-        ownPartial = search.noteFraction();
+        ownPartial = helping[0] ? 0 : search.noteFraction();
         reportDone();
         if (progress.due())
             estimate();
     });
-    work(search, ownPartial, reportDone);
+    work(search, 0, ownPartial, reportDone);
     while (reported < count && !(helperStopped && !done[reported])) {
         reportDone();
         if (reported < count && !helperStopped) {
@@ -152,7 +179,8 @@ std::vector<long double> WeightedSearch::tuneWide(std::atomic_bool& cancelationR
 
 std::vector<long double> WeightedSearch::tuneInTurn(std::atomic_bool& cancelationRequest, SearchProgress& progress)
 {
-    PathSearch search(tables);
+    PathSearch::Memory memory(tables);
+    PathSearch search(tables, memory);
     std::vector<long double> ratios;
     ratios.reserve(tables.count);
     int note = 0;

@@ -21,8 +21,10 @@ class Scale;
 ///   with every path followed are computed bottom-up first (FollowAllTable)
 ///   and taken wherever they hold;
 /// - otherwise each note is searched by PathSearch, which reuses node values
-///   over ranges of path weights; two searches share the notes out between
-///   two threads, and progress is still reported in note order on the calling thread;
+///   over ranges of path weights; two searches on two threads, sharing what
+///   they learn, share the notes out, and the one that runs out of notes
+///   helps with the other's; progress is still reported in note order on the
+///   calling thread;
 /// - scales too large for PathSearch go to WideSearch, one note after another.
 class WeightedSearch
 {
