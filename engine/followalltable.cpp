@@ -40,6 +40,20 @@ std::uint64_t nextSameCount(const std::uint64_t& bits)
     return ripple | (((bits ^ ripple) >> 2) / low);
 }
 
+// Node values are loaded and stored through a long double of alignment 1:
+// the x87 loads and stores exactly its 10 bytes (fldt, fstpt) at any address.
+typedef long double __attribute__((aligned(1), may_alias)) PackedValue;
+
+long double valueOf(const unsigned char* bytes)
+{
+    return *reinterpret_cast<const PackedValue*>(bytes);
+}
+
+void setValue(unsigned char* bytes, const long double& value)
+{
+    *reinterpret_cast<PackedValue*>(bytes) = value;
+}
+
 /// floor(log2(value)) of a positive normal value, read from its bits.
 int binaryExponent(const long double& value)
 {
@@ -155,8 +169,8 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
     full.assign(n + 1, 0);
     fullFloor.assign(n + 1, noPath);
     for (int p = 0; p < n; ++p) {
-        full[p + 1] = previous.value[p];
-        fullFloor[p + 1] = previous.floor[p];
+        full[p + 1] = valueOf(previous.node[p].value);
+        fullFloor[p + 1] = previous.node[p].floor;
     }
     // B of the light paths' bound: the largest change a cut can make to an estimate.
     cutDifference = largestDifference(tables) + largestLogValue;
@@ -184,11 +198,9 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
     long double largest = 0;
     notes[0] = 0;
     // Plain pointers: the stores into this size cannot touch the size below.
-    const long double* __restrict previousValue = previous.value.get();
-    const std::int16_t* __restrict previousFloor = previous.floor.get();
-    const long double* __restrict previousProduct = previous.product.get();
-    long double* __restrict value = level.value.get();
-    std::int16_t* __restrict floors = level.floor.get();
+    const Node* __restrict previousNode = previous.node.get();
+    const unsigned char* __restrict previousProduct = previous.product.get();
+    Node* __restrict node = level.node.get();
 
     std::uint64_t bits = setOfRank(firstRank, size);
     for (std::uint64_t rank = firstRank; rank < endRank; ++rank, bits = nextSameCount(bits)) {
@@ -215,29 +227,33 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
         for (int p = 0; p < size; ++p) {
             restRank[p] = prefix[p] + suffix[p + 1];
             if (size > 1) {
-                const long double* row = &previousValue[restRank[p] * (size - 1)];
-                for (int line = 0; line < size - 1; line += 4)
+                const char* row = reinterpret_cast<const char*>(&previousNode[restRank[p] * (size - 1)]);
+                const std::size_t bytes = (size - 1) * sizeof(Node);
+                for (std::size_t line = 0; line < bytes; line += 64)
                     __builtin_prefetch(row + line);
-                __builtin_prefetch(&previousFloor[restRank[p] * (size - 1)]);
+                __builtin_prefetch(row + bytes - 1);
             }
         }
 
         // Products in ascending order of the other note, as ScaleTables::computeShares
         // takes them: the set without its highest note has done all but the last factor.
-        long double* products = &level.product[rank * (size + 1)];
+        long double products[ScaleTables::maxNotes];
         const int highest = notes[size];
         const long double* highestRow = &weight[highest * count];
         if (size == 1) {
             products[0] = weight[0] * weight[highest];
         } else {
-            const long double* before = &previousProduct[prefix[size - 1] * size];
+            const unsigned char* before = &previousProduct[prefix[size - 1] * size * valueBytes];
             for (int i = 0; i < size; ++i)
-                products[i] = before[i] * weight[notes[i] * count + highest];
+                products[i] = valueOf(before + i * valueBytes) * weight[notes[i] * count + highest];
         }
         long double last = 1;
         for (int i = 0; i <= size; ++i)
             last *= highestRow[notes[i]];
         products[size] = last;
+        unsigned char* kept = &level.product[rank * (size + 1) * valueBytes];
+        for (int i = 0; i <= size; ++i)
+            setValue(kept + i * valueBytes, products[i]);
         long double sum = 0;
         for (int i = 0; i <= size; ++i) {
             shares[i] = clampPositive(products[i]);
@@ -260,14 +276,15 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
             for (int i = 1; i <= size; ++i) {
                 if (i == p + 1)
                     continue;
-                const std::size_t below = rowStart + position++;
-                logValue += shares[i] * (previousValue[below] + logRow[notes[i]]);
-                lowest = std::min(lowest, shareExponent[i] + std::min(0, int(previousFloor[below])));
+                const Node& below = previousNode[rowStart + position++];
+                logValue += shares[i] * (valueOf(below.value) + logRow[notes[i]]);
+                lowest = std::min(lowest, shareExponent[i] + std::min(0, int(below.floor)));
             }
             largest = std::max(largest, std::fabs(logValue));
-            value[rank * size + p] = logValue;
+            Node& written = node[rank * size + p];
+            setValue(written.value, logValue);
             // Below the normal range is below it however far: clamping there keeps the verdict.
-            floors[rank * size + p] = static_cast<std::int16_t>(std::max(lowest, -32000));
+            written.floor = static_cast<std::int16_t>(std::max(lowest, -32000));
         }
     }
     workDone += unreported * setWork;
@@ -277,12 +294,10 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
 void FollowAllTable::Level::allocate(const std::size_t& nodes, const std::size_t& products)
 {
     // Left unfilled: every entry is written before it is read.
-    value.reset(new long double[nodes]);
-    floor.reset(new std::int16_t[nodes]);
-    product.reset(new long double[products]);
-    adviseHugePages(value.get(), nodes * sizeof(long double));
-    adviseHugePages(floor.get(), nodes * sizeof(std::int16_t));
-    adviseHugePages(product.get(), products * sizeof(long double));
+    node.reset(new Node[nodes]);
+    product.reset(new unsigned char[products * valueBytes]);
+    adviseHugePages(node.get(), nodes * sizeof(Node));
+    adviseHugePages(product.get(), products * valueBytes);
 }
 
 std::uint64_t FollowAllTable::setOfRank(std::uint64_t rank, const int& size) const

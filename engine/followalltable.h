@@ -4,6 +4,7 @@
 #include "scaletables.h"
 
 #include <atomic>
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +27,7 @@
 class FollowAllTable
 {
 public:
-    /// The largest scale the table takes: the two largest set sizes of 23 notes take about 270 MB each.
+    /// The largest scale the table takes: the two largest set sizes of 23 notes take about 170 MB each.
     static constexpr int maxNotes = 23;
 
     /// A bound on how far a value taken with the cutoff's paths followed may
@@ -48,12 +49,26 @@ public:
     long double logValue(const int& note) const { return full[note]; }
 
 private:
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+    // An x87 extended value has 10 significant bytes.
+    static constexpr std::size_t valueBytes = 10;
+#else
+    static constexpr std::size_t valueBytes = sizeof(long double);
+#endif
+    /// A node: its value and its floor k side by side, so that the row of a
+    /// set below is one run of memory, 12 bytes a node where values are x87
+    /// extended. The pass is bound by reading those rows.
+    struct Node
+    {
+        unsigned char value[valueBytes]; // a long double's significant bytes
+        std::int16_t floor;
+    };
+
     /// The nodes of one set size, and each set's products of weights (unclamped).
     struct Level
     {
-        std::unique_ptr<long double[]> value;   // by set rank, then member
-        std::unique_ptr<std::int16_t[]> floor;  // as value
-        std::unique_ptr<long double[]> product; // by set rank, then note 0 and the members
+        std::unique_ptr<Node[]> node;           // by set rank, then member
+        std::unique_ptr<unsigned char[]> product; // by set rank, then note 0 and the members, valueBytes each
         /// Room for the largest set size, allocated once: the pages are touched once.
         void allocate(const std::size_t& nodes, const std::size_t& products);
     };
