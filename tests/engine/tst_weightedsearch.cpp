@@ -376,6 +376,23 @@ private slots:
         }
     }
 
+    void sharedSearchesRepeatTheirTuningExactly()
+    {
+        // Two threads share what they learn and help with each other's last
+        // note: a node's value depends only on the decisions below it, so
+        // however the work falls between them the tuning is the same to the
+        // last bit. A value torn or mixed up between the threads would not be.
+        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, 800));
+        const std::vector<long double> first = engineTuning(scale);
+        QCOMPARE(first.size(), std::size_t(13));
+        for (int run = 0; run < 3; ++run) {
+            const std::vector<long double> again = engineTuning(scale);
+            QVERIFY(again == first);
+        }
+    }
+
     void progressComesInNoteOrderOnTheCallingThread_data()
     {
         QTest::addColumn<IntervalsPattern>("pattern");
