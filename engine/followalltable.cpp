@@ -40,8 +40,10 @@ std::uint64_t nextSameCount(const std::uint64_t& bits)
     return ripple | (((bits ^ ripple) >> 2) / low);
 }
 
-// Node values are loaded and stored through a long double of alignment 1:
-// the x87 loads and stores exactly its 10 bytes (fldt, fstpt) at any address.
+// Node values are loaded through a long double of alignment 1: the x87 loads
+// its 10 bytes straight from any address (fldt), where a copy into a local
+// would first take two stores the load cannot be forwarded from. The type
+// spans sizeof(long double) bytes, so the tables end with room to spare.
 typedef long double __attribute__((aligned(1), may_alias)) PackedValue;
 
 long double valueOf(const unsigned char* bytes)
@@ -49,9 +51,10 @@ long double valueOf(const unsigned char* bytes)
     return *reinterpret_cast<const PackedValue*>(bytes);
 }
 
+// Stores write the significant bytes only, leaving the floor beside them.
 void setValue(unsigned char* bytes, const long double& value)
 {
-    *reinterpret_cast<PackedValue*>(bytes) = value;
+    std::memcpy(bytes, &value, FollowAllTable::valueBytes);
 }
 
 /// floor(log2(value)) of a positive normal value, read from its bits.
@@ -294,8 +297,8 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
 void FollowAllTable::Level::allocate(const std::size_t& nodes, const std::size_t& products)
 {
     // Left unfilled: every entry is written before it is read.
-    node.reset(new Node[nodes]);
-    product.reset(new unsigned char[products * valueBytes]);
+    node.reset(new Node[nodes + 1]);
+    product.reset(new unsigned char[products * valueBytes + sizeof(long double)]);
     adviseHugePages(node.get(), nodes * sizeof(Node));
     adviseHugePages(product.get(), products * valueBytes);
 }

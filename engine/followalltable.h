@@ -48,13 +48,15 @@ public:
     bool holds(const int& note) const;
     long double logValue(const int& note) const { return full[note]; }
 
-private:
+public:
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
     // An x87 extended value has 10 significant bytes.
     static constexpr std::size_t valueBytes = 10;
 #else
     static constexpr std::size_t valueBytes = sizeof(long double);
 #endif
+
+private:
     /// A node: its value and its floor k side by side, so that the row of a
     /// set below is one run of memory, 12 bytes a node where values are x87
     /// extended. The pass is bound by reading those rows.
