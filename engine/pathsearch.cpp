@@ -116,22 +116,12 @@ void PathSearch::Memory::lock(std::atomic<bool>& held)
     }
 }
 
-void PathSearch::Memory::lock(const std::uint32_t& firstNode)
-{
-    lock(locks[(firstNode * 0x9E3779B9u) >> (32 - lockBits)].held);
-}
-
-void PathSearch::Memory::unlock(const std::uint32_t& firstNode)
-{
-    locks[(firstNode * 0x9E3779B9u) >> (32 - lockBits)].held.store(false, std::memory_order_release);
-}
-
 const PathSearch::SetRecord* PathSearch::Memory::find(const SetTable* table, const std::uint64_t& notes,
                                                       const std::uint64_t& hash)
 {
     if (!table)
         return nullptr;
-    for (std::size_t place = hash & table->mask;; place = (place + 1) & table->mask) {
+    for (std::size_t place = table->home(hash);; place = (place + 1) & table->mask) {
         const SetEntry& entry = table->entries[place];
         const std::uint64_t key = entry.notes.load(std::memory_order_acquire);
         if (key == notes)
@@ -150,13 +140,14 @@ void PathSearch::Memory::add(SetBucket& bucket, const std::uint64_t& notes, cons
         auto larger = std::make_unique<SetTable>();
         const std::size_t size = table ? 2 * (table->mask + 1) : 16;
         larger->mask = size - 1;
+        larger->shift = 64 - __builtin_ctzll(size);
         larger->entries.reset(new SetEntry[size]());
         for (std::size_t j = 0; table && j <= table->mask; ++j) {
             const SetEntry& entry = table->entries[j];
             const std::uint64_t key = entry.notes.load(std::memory_order_relaxed);
             if (key == 0)
                 continue;
-            std::size_t place = (key * hashFactor) & larger->mask;
+            std::size_t place = larger->home(key * hashFactor);
             while (larger->entries[place].notes.load(std::memory_order_relaxed) != 0)
                 place = (place + 1) & larger->mask;
             larger->entries[place].record = entry.record;
@@ -166,7 +157,7 @@ void PathSearch::Memory::add(SetBucket& bucket, const std::uint64_t& notes, cons
         bucket.tables.push_back(std::move(larger));
         bucket.current.store(table, std::memory_order_release);
     }
-    std::size_t place = hash & table->mask;
+    std::size_t place = table->home(hash);
     while (table->entries[place].notes.load(std::memory_order_relaxed) != 0)
         place = (place + 1) & table->mask;
     table->entries[place].record = record;
@@ -236,9 +227,10 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     }
     const bool kept = restRecord.firstNode != none;
     if (kept && followed > 0) {
-        memory.lock(restRecord.firstNode);
+        std::atomic<bool>& held = memory.nodeLock(restRecord.firstNode);
+        Memory::lock(held);
         findAll(children, followed);
-        memory.unlock(restRecord.firstNode);
+        Memory::unlock(held);
     } else {
         for (int j = 0; j < followed; ++j)
             children[j].found = false;
@@ -259,12 +251,13 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     // No child's search can reach a sibling's node (its sets lack the sibling's
     // set), so the new values are remembered together, under one lock.
     if (kept && !cancelationRequest) {
-        memory.lock(restRecord.firstNode);
+        std::atomic<bool>& held = memory.nodeLock(restRecord.firstNode);
+        Memory::lock(held);
         for (int j = 0; j < followed; ++j) {
             if (!children[j].found)
                 remember(children[j].node, children[j].piece);
         }
-        memory.unlock(restRecord.firstNode);
+        Memory::unlock(held);
     }
 
     Piece piece{0, infinity, 0};
@@ -315,17 +308,16 @@ PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch
     // Members in runs taken from the shared budget, contiguous within a set.
     const std::size_t size = static_cast<std::size_t>(__builtin_popcountll(notes));
     if (memberNext + size > memberEnd) {
-        const std::size_t run = budgetRun;
         std::size_t used = m.memberCount.load(std::memory_order_relaxed);
         do {
-            if (used + run > m.memberLimit) {
+            if (used + budgetRun > m.memberLimit) {
                 // Over budget: the members serve this visit only.
                 computeMembers(notes, scratch);
                 return {scratch, none};
             }
-        } while (!m.memberCount.compare_exchange_weak(used, used + run, std::memory_order_relaxed));
+        } while (!m.memberCount.compare_exchange_weak(used, used + budgetRun, std::memory_order_relaxed));
         memberNext = used;
-        memberEnd = used + run;
+        memberEnd = used + budgetRun;
     }
     const std::size_t first = memberNext;
     computeMembers(notes, &m.members[first]);
@@ -336,7 +328,7 @@ PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch
         record = *found;
     else
         Memory::add(bucket, notes, hash, record);
-    bucket.held.store(false, std::memory_order_release);
+    Memory::unlock(bucket.held);
     if (record.firstNode == first)
         memberNext += size;
     return record;

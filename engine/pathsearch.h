@@ -142,6 +142,9 @@ public:
 private:
     friend class PathSearch;
 
+    static constexpr int bucketBits = 10;
+    static constexpr int lockBits = 10;
+
     // Sets, in buckets chosen by their hash: each bucket an open-addressing
     // table read without a lock. Entries are added, and a table is replaced
     // by one twice its size, under the bucket's lock; a replaced table stays
@@ -154,7 +157,11 @@ private:
     struct SetTable
     {
         std::size_t mask;
+        int shift; // 64 less the bits of the size
         std::unique_ptr<SetEntry[]> entries;
+        /// Where a set's probe starts: the hash bits just below those that
+        /// chose the bucket. (The low bits of a product depend only on the low notes.)
+        std::size_t home(const std::uint64_t& hash) const { return static_cast<std::size_t>((hash << bucketBits) >> shift); }
     };
     struct alignas(64) SetBucket
     {
@@ -170,17 +177,18 @@ private:
     };
 
     static void lock(std::atomic<bool>& held);
+    static void unlock(std::atomic<bool>& held) { held.store(false, std::memory_order_release); }
     /// The lock of the nodes of the set whose first node is given.
-    void lock(const std::uint32_t& firstNode);
-    void unlock(const std::uint32_t& firstNode);
+    std::atomic<bool>& nodeLock(const std::uint32_t& firstNode) const
+    {
+        return locks[(firstNode * 0x9E3779B9u) >> (32 - lockBits)].held;
+    }
 
     /// The record of a set, or nullptr.
     static const SetRecord* find(const SetTable* table, const std::uint64_t& notes, const std::uint64_t& hash);
     /// Adds a set not yet in the bucket; its lock is held.
     static void add(SetBucket& bucket, const std::uint64_t& notes, const std::uint64_t& hash, const SetRecord& record);
 
-    static constexpr int bucketBits = 10;
-    static constexpr int lockBits = 10;
 
     std::size_t memberLimit = 0;
     std::size_t arenaSize = 0;
