@@ -3,10 +3,7 @@
 #include "scale.h"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -49,40 +46,30 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
     if (count < smallestSharedScale || std::thread::hardware_concurrency() < 2 || allNotesFollowed())
         return tuneInTurn(cancelationRequest, progress);
 
-    // Notes are independent: two searches, sharing one memory, take them in
-    // turn; this thread reports each note once it and all before it are done.
+    // Notes are independent: two searches, sharing one memory, take them in turn.
     PathSearch::Memory memory(tables);
     std::vector<long double> ratios(count, 1);
-    std::vector<std::atomic_bool> done(count);
-    done[0] = true;
     const std::vector<int> order = noteOrder();
-    std::atomic_int nextTurn(0);
-    std::atomic_int doneCount(0);
-    std::atomic<double> helperPartial(0);
-    int reported = 0;
-    const auto reportDone = [&] {
-        for (; reported < count && done[reported]; ++reported)
-            progress.noteDone(reported);
-    };
+    NoteTurns turns(count, progress);
     // The note each search is on (0: none), and for each a flag that ends
     // the other's help with it.
     std::atomic_int busy[2] = {{0}, {0}};
     std::atomic_bool stopHelping[2] = {{false}, {false}};
     // A search helping with the other's note has no share of its own to tell.
     std::atomic_bool helping[2] = {{false}, {false}};
-    const auto work = [&](PathSearch& search, const int& self, std::atomic<double>& partial,
-                          const std::function<void()>& afterNote) {
-        for (int turn = nextTurn++; turn < count - 1; turn = nextTurn++) {
+    const auto work = [&](PathSearch& search, const int& self) {
+        search.setTick([&, self] {
+            turns.setPartial(self, helping[self] ? 0 : search.noteFraction());
+            if (self == 0)
+                turns.tick();
+        });
+        for (int turn = turns.nextTurn(); turn < count - 1; turn = turns.nextTurn()) {
             const int note = order[turn];
             busy[self] = note;
             ratios[note] = tuneNote(note, search, cancelationRequest);
             busy[self] = 0;
             stopHelping[1 - self] = true;
-            // Cleared first: an estimate may count a note short, never twice.
-            partial = 0;
-            done[note] = true;
-            ++doneCount;
-            afterNote();
+            turns.finish(self, note);
         }
         // No note left to take: search the other's note too, from its last
         // followed notes, so that the two meet in the middle of each node and
@@ -92,88 +79,55 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         const int note = busy[1 - self];
         if (note != 0 && !cancelationRequest && !(followAll && followAll->holds(note))) {
             helping[self] = true;
-            partial = 0;
+            turns.setPartial(self, 0);
             search.setReversed(true);
             search.logRatio(note, stopHelping[self]);
             search.setReversed(false);
-            partial = 0;
+            turns.setPartial(self, 0);
         }
     };
-    std::atomic<double> ownPartial(0);
-    const auto estimate = [&] {
-        progress.estimate((doneCount + ownPartial + helperPartial) / (count - 1));
-    };
-    // A failure on the helper (allocation) reaches the caller as on one thread.
-    std::exception_ptr helperFailure;
-    std::atomic_bool helperStopped(false);
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                PathSearch search(tables, memory);
-                search.setTick([&] { helperPartial = helping[1] ? 0 : search.noteFraction(); });
-                work(search, 1, helperPartial, [] {});
-            } catch (...) {
-                helperFailure = std::current_exception();
-                // This thread is not there to end the other's help with its note.
-                stopHelping[0] = true;
-            }
-            helperStopped = true;
+    turns.run(
+        [&] {
+            PathSearch search(tables, memory);
+            work(search, 1);
+        },
+        // The helper is not there to end the other's help with its note.
+        [&] { stopHelping[0] = true; },
+        [&] {
+            PathSearch search(tables, memory);
+            work(search, 0);
         });
-    } catch (const std::system_error&) {
-        // No second thread to be had: this one takes every note.
-    }
-    struct JoinOnExit
-    {
-        std::thread& thread;
-        ~JoinOnExit()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joinOnExit{helper};
-
-    PathSearch search(tables, memory);
-    search.setTick([&] {
-        ownPartial = helping[0] ? 0 : search.noteFraction();
-        reportDone();
-        if (progress.due())
-            estimate();
-    });
-    work(search, 0, ownPartial, reportDone);
-    while (reported < count && !(helperStopped && !done[reported])) {
-        reportDone();
-        if (reported < count && !helperStopped) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            estimate();
-        }
-    }
-    if (helper.joinable())
-        helper.join();
-    if (helperFailure)
-        std::rethrow_exception(helperFailure);
     return ratios;
 }
 
+// Notes are independent: two searches take them in turn. Each set of notes
+// lives only as long as the node that made it, so the two share nothing but
+// the matrices and the set of all notes.
 std::vector<long double> WeightedSearch::tuneWide(std::atomic_bool& cancelationRequest, SearchProgress& progress)
 {
     const int count = tables.count;
-    std::vector<long double> ratios;
-    ratios.reserve(count);
-    int note = 0;
-    wide->setTick([&] {
-        if (progress.due())
-            progress.estimate((note - 1 + wide->noteFraction()) / (count - 1));
-    });
-    for (; note < count; ++note) {
-        long double ratio = 1;
-        if (!cancelationRequest && note != 0) {
-            const long double logRatio = wide->logRatio(note, cancelationRequest);
-            ratio = cancelationRequest ? 1 : std::exp(logRatio);
+    std::vector<long double> ratios(count, 1);
+    NoteTurns turns(count, progress);
+    const auto work = [&](WideSearch& search, const int& self) {
+        search.setTick([&, self] {
+            turns.setPartial(self, search.noteFraction());
+            if (self == 0)
+                turns.tick();
+        });
+        for (int note = turns.nextTurn() + 1; note < count; note = turns.nextTurn() + 1) {
+            if (!cancelationRequest) {
+                const long double logRatio = search.logRatio(note, cancelationRequest);
+                ratios[note] = cancelationRequest ? 1 : std::exp(logRatio);
+            }
+            turns.finish(self, note);
         }
-        ratios.push_back(ratio);
-        progress.noteDone(note);
+    };
+    if (std::thread::hardware_concurrency() < 2) {
+        work(*wide, 0);
+        return ratios;
     }
+    std::unique_ptr<WideSearch> second = wide->sibling();
+    turns.run([&] { work(*second, 1); }, [] {}, [&] { work(*wide, 0); });
     return ratios;
 }
 

@@ -18,13 +18,11 @@ constexpr long double smallestCutoff = 1e-4900L;
 // Far wider than the error of any approximate product: inside it, a product
 // or share may or may not be clamped, and the set is multiplied out exactly.
 constexpr long double clampMargin = 1e-6L;
-// Members of stored sets (about 36 bytes each); past it, sets serve one node only.
-constexpr std::size_t memberBudget = 10u << 20;
 
 } // namespace
 
 WideSearch::WideSearch(const Scale& scale)
-    : scale(scale), count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff())
+    : scale(scale), count(scale.rowCount() + 1), cutoff(scale.getWeightCutoff()), matrices(std::make_shared<Matrices>())
 {
     if (std::isnan(cutoff) || !(cutoff >= smallestCutoff))
         return;
@@ -49,14 +47,34 @@ WideSearch::WideSearch(const Scale& scale)
     usable = largestExponent * std::log(2.0L) * (count + 1) <= largestLogSum;
 }
 
-long double WideSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
+WideSearch::WideSearch(const WideSearch& other)
+    : scale(other.scale), count(other.count), cutoff(other.cutoff), usable(other.usable),
+      matrices(other.matrices), all(other.all)
+{
+}
+
+std::unique_ptr<WideSearch> WideSearch::sibling()
+{
+    allNotes();
+    return std::unique_ptr<WideSearch>(new WideSearch(*this));
+}
+
+const WideSearch::NoteSet& WideSearch::allNotes()
 {
     if (!all) {
-        all = std::make_unique<NoteSet>();
+        // Made before it is kept: exactShares tells it from the other sets by that.
+        auto made = std::make_shared<NoteSet>();
         for (int m = 0; m < count; ++m)
-            all->members.push_back(m);
-        exactShares(*all);
+            made->members.push_back(m);
+        exactShares(*made);
+        all = std::move(made);
     }
+    return *all;
+}
+
+long double WideSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
+{
+    allNotes();
     resolved = 0;
     path.clear();
     return visit(note, *all, 1, 0, cancelationRequest);
@@ -84,18 +102,32 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         // so, rounding being monotone, is every other.
         if (weight * set.largestShare * (1 + margin) <= cutoff)
             break;
-        for (std::size_t i = 0; i < set.members.size(); ++i) {
+        const std::size_t k = set.members.size();
+        if (error == 0 && set.exact) {
+            // Exact shares and weight: the literal comparison itself.
+            for (std::size_t i = 0; i < k; ++i) {
+                const int m = set.members[i];
+                if (m != 0 && m != target && cutoff < weight * set.share[i])
+                    followed.push_back(static_cast<int>(i));
+            }
+            break;
+        }
+        // A share above sure is followed, one at most never is not, whatever
+        // the errors; the bounds are widened by the roundings of their own
+        // two operations. (No error bound comes near 1/2; past it, nothing is sure.)
+        const long double sure = margin < 0.5L ? cutoff / (weight * (1 - margin)) * (1 + 4 * eps)
+                                               : std::numeric_limits<long double>::infinity();
+        const long double never = cutoff / (weight * (1 + margin)) * (1 - 4 * eps);
+        for (std::size_t i = 0; i < k; ++i) {
+            const long double share = set.share[i];
+            if (!(share > never))
+                continue;
             const int m = set.members[i];
             if (m == 0 || m == target)
                 continue;
-            const long double reach = weight * set.share[i];
-            if (error == 0 && set.exact) {
-                // Exact shares and weight: the literal comparison itself.
-                if (cutoff < reach)
-                    followed.push_back(static_cast<int>(i));
-            } else if (reach * (1 - margin) > cutoff) {
+            if (share > sure) {
                 followed.push_back(static_cast<int>(i));
-            } else if (!(reach * (1 + margin) <= cutoff)) {
+            } else {
                 // Too close to call: redo the node with the literal shares and weight.
                 if (!set.exact)
                     exactShares(set);
@@ -117,98 +149,87 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
     if (followed.empty())
         return direct * set.shareSum;
 
-    std::unique_ptr<NoteSet> scratch;
-    NoteSet* rest = setWithout(set, target, scratch);
+    NoteSet& rest = setWithout(set, target);
     long double logValue = direct * set.shareSum;
     for (const int i : followed) {
         const int m = set.members[i];
         const long double reach = weight * set.share[i];
         const long double childError = error == 0 && set.exact ? 0 : error + set.shareError + 2 * eps;
         path.push_back({&set, i});
-        const long double below = visit(m, *rest, clampPositive(reach), childError, cancelationRequest);
+        const long double below = visit(m, rest, clampPositive(reach), childError, cancelationRequest);
         path.pop_back();
         logValue += set.share[i] * (below + std::log(scale.getInterval(target, m).size) - direct);
     }
     return logValue;
 }
 
-WideSearch::NoteSet* WideSearch::setWithout(const NoteSet& set, const int& note, std::unique_ptr<NoteSet>& scratch)
+WideSearch::NoteSet& WideSearch::setWithout(const NoteSet& set, const int& note)
 {
-    std::vector<int> removed = set.removed;
-    removed.insert(std::lower_bound(removed.begin(), removed.end(), note), note);
-    const auto found = sets.find(removed);
-    if (found != sets.end())
-        return found->second.get();
-
-    // Sets past the budget serve one visit: they take the heap, which gives their memory back.
-    const bool kept = storedMembers + set.members.size() - 1 <= memberBudget;
-    auto made = std::make_unique<NoteSet>(kept ? &arena : nullptr);
-    made->members.reserve(set.members.size() - 1);
+    // The set of a node of the path's depth, which its own followed nodes
+    // leave alone: theirs lie deeper.
+    const std::size_t depth = path.size();
+    if (below.size() <= depth)
+        below.resize(depth + 1);
+    if (!below[depth])
+        below[depth] = std::make_unique<NoteSet>();
+    NoteSet& made = *below[depth];
+    made.removed = set.removed;
+    made.removed.insert(std::lower_bound(made.removed.begin(), made.removed.end(), note), note);
+    made.members.clear();
     for (const int m : set.members) {
         if (m != note)
-            made->members.push_back(m);
+            made.members.push_back(m);
     }
-    made->removed = std::move(removed);
-    if (!dividedShares(set, note, *made) && !approximateShares(*made))
-        exactShares(*made);
-    if (!kept) {
-        scratch = std::move(made);
-        return scratch.get();
-    }
-    storedMembers += made->members.size();
-    NoteSet* stored = made.get();
-    sets.emplace(stored->removed, std::move(made));
-    return stored;
+    if (!dividedShares(set, note, made) && !approximateShares(made))
+        exactShares(made);
+    return made;
 }
 
 // The products of set, the parent's without note, from the parent's products
-// by one division each. False where the parent's are unknown or a product or
-// share lies too near the clamped range.
+// by one division each, and the shares from them. False, leaving no products,
+// where the parent's are unknown or a product or share lies too near the
+// clamped range to tell which side it falls on.
 bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& set)
 {
     if (parent.product.empty())
         return false;
+    const std::size_t k = parent.members.size() - 1;
+    const std::size_t skipped = static_cast<std::size_t>(
+        std::lower_bound(parent.members.begin(), parent.members.end(), note) - parent.members.begin());
     // w(m, note) read along note's row: the matrix is symmetric.
     const long double* row = &weights()[static_cast<std::size_t>(note) * count];
-    set.product.clear();
-    set.product.reserve(parent.members.size() - 1);
-    for (std::size_t j = 0; j < parent.members.size(); ++j) {
-        const int m = parent.members[j];
-        if (m != note)
-            set.product.push_back(parent.product[j] / row[m]);
-    }
-    set.productError = parent.productError + 2 * eps;
-    return normalise(set);
-}
-
-// The shares from set.product. False, leaving no products, where a product
-// or share lies too near the clamped range to tell which side it falls on.
-bool WideSearch::normalise(NoteSet& set) const
-{
-    const long double floor = std::numeric_limits<long double>::min() / clampMargin;
-    const std::size_t k = set.product.size();
+    set.product.resize(k);
     long double sum = 0;
-    for (const long double& p : set.product) {
-        if (!(p > floor)) {
-            set.product.clear();
-            return false;
+    long double smallest = 1;
+    long double largest = 0;
+    const auto divide = [&](const std::size_t& from, const std::size_t& to, const std::size_t& shift) {
+        for (std::size_t j = from; j < to; ++j) {
+            const long double p = parent.product[j] / row[parent.members[j]];
+            set.product[j - shift] = p;
+            sum += p;
+            smallest = std::min(smallest, p);
+            largest = std::max(largest, p);
         }
-        sum += p;
-    }
+    };
+    divide(0, skipped, 0);
+    divide(skipped + 1, k + 1, 1);
+    set.productError = parent.productError + 2 * eps;
+
+    // Rounding is monotone: the smallest and largest shares are those of the
+    // smallest and largest products.
+    const long double floor = std::numeric_limits<long double>::min() / clampMargin;
     const long double normaliser = 1 / sum;
+    if (!(smallest > floor) || !(normaliser * smallest > floor)) {
+        set.product.clear();
+        return false;
+    }
     set.share.resize(k);
     set.shareSum = 0;
-    set.largestShare = 0;
     for (std::size_t i = 0; i < k; ++i) {
-        const long double share = normaliser * set.product[i];
-        if (!(share > floor)) {
-            set.product.clear();
-            return false;
-        }
-        set.share[i] = share;
-        set.shareSum += share;
-        set.largestShare = std::max(set.largestShare, share);
+        set.share[i] = normaliser * set.product[i];
+        set.shareSum += set.share[i];
     }
+    set.largestShare = normaliser * largest;
     // Products, their sum and the quotient against the literal roundings of
     // up to k factors, k terms and two operations.
     set.shareError = 2 * set.productError + 4 * (k + 4) * eps;
@@ -221,8 +242,8 @@ bool WideSearch::normalise(NoteSet& set) const
 // the clamped range to tell which side it falls on.
 bool WideSearch::approximateShares(NoteSet& set)
 {
-    if (logWeight.empty())
-        makeLogWeights();
+    const Matrices& logs = logWeights();
+    const std::vector<long double>& logWeight = logs.logWeight;
     const long double smallest = std::numeric_limits<long double>::min();
     const long double logSmallest = std::log(smallest);
     const std::size_t k = set.members.size();
@@ -230,7 +251,7 @@ bool WideSearch::approximateShares(NoteSet& set)
     long double sum = 0;
     for (std::size_t i = 0; i < k; ++i) {
         const int m = set.members[i];
-        long double logProduct = rowLogSum[m];
+        long double logProduct = logs.rowLogSum[m];
         for (const int r : set.removed)
             logProduct -= logWeight[m * count + r];
         if (std::fabs(logProduct - logSmallest) <= clampMargin)
@@ -250,7 +271,7 @@ bool WideSearch::approximateShares(NoteSet& set)
         set.largestShare = std::max(set.largestShare, set.share[i]);
     }
     set.product.clear();
-    set.shareError = logShareError;
+    set.shareError = logs.logShareError;
     set.exact = false;
     return true;
 }
@@ -260,8 +281,9 @@ bool WideSearch::approximateShares(NoteSet& set)
 void WideSearch::exactShares(NoteSet& set)
 {
     const std::size_t k = set.members.size();
-    ArenaVector<long double> product(k, 1, set.product.get_allocator());
-    if (weight.empty() && k == static_cast<std::size_t>(count)) {
+    std::vector<long double>& product = set.product;
+    product.assign(k, 1);
+    if (!all) {
         allProducts(product);
     } else {
         // Every member's product advances one factor per other note, in ascending
@@ -292,12 +314,10 @@ void WideSearch::exactShares(NoteSet& set)
         set.shareSum += set.share[i];
         set.largestShare = std::max(set.largestShare, set.share[i]);
     }
-    if (unclamped) {
-        set.product = std::move(product);
+    if (unclamped)
         set.productError = 2 * (k + 1) * eps;
-    } else {
+    else
         set.product.clear();
-    }
     set.shareError = 0;
     set.exact = true;
 }
@@ -307,7 +327,7 @@ void WideSearch::exactShares(NoteSet& set)
 // factors in ascending order of the other note: first those below it, a row
 // of stored intervals at a time, then those above it, along its own row. The
 // factor 1 of a note to itself changes nothing.
-void WideSearch::allProducts(ArenaVector<long double>& product) const
+void WideSearch::allProducts(std::vector<long double>& product) const
 {
     for (int j = 0; j < count; ++j) {
         for (int i = j + 1; i < count; ++i)
@@ -324,7 +344,8 @@ void WideSearch::allProducts(ArenaVector<long double>& product) const
 // itself weighs 1.
 const long double* WideSearch::weights()
 {
-    if (weight.empty()) {
+    std::vector<long double>& weight = matrices->weight;
+    std::call_once(matrices->weightsMade, [&] {
         weight.resize(static_cast<std::size_t>(count) * count);
         for (int a = 0; a < count; ++a) {
             weight[static_cast<std::size_t>(a) * count + a] = 1;
@@ -334,7 +355,7 @@ const long double* WideSearch::weights()
                 weight[static_cast<std::size_t>(b) * count + a] = w;
             }
         }
-    }
+    });
     return weight.data();
 }
 
@@ -351,25 +372,30 @@ long double WideSearch::exactPathWeight()
     return weight;
 }
 
-void WideSearch::makeLogWeights()
+// log w(a, b) at a * count + b and their sums by row, made on first use.
+const WideSearch::Matrices& WideSearch::logWeights()
 {
     const long double* matrix = weights();
-    logWeight.resize(static_cast<std::size_t>(count) * count);
-    rowLogSum.assign(count, 0);
-    long double largestRow = 0;
-    for (int a = 0; a < count; ++a) {
-        long double sum = 0;
-        long double magnitude = 0;
-        for (int b = 0; b < count; ++b) {
-            const long double logW = std::log(matrix[a * count + b]);
-            logWeight[a * count + b] = logW;
-            sum += logW;
-            magnitude += std::fabs(logW);
+    Matrices& logs = *matrices;
+    std::call_once(logs.logsMade, [&] {
+        logs.logWeight.resize(static_cast<std::size_t>(count) * count);
+        logs.rowLogSum.assign(count, 0);
+        long double largestRow = 0;
+        for (int a = 0; a < count; ++a) {
+            long double sum = 0;
+            long double magnitude = 0;
+            for (int b = 0; b < count; ++b) {
+                const long double logW = std::log(matrix[a * count + b]);
+                logs.logWeight[a * count + b] = logW;
+                sum += logW;
+                magnitude += std::fabs(logW);
+            }
+            logs.rowLogSum[a] = sum;
+            largestRow = std::max(largestRow, magnitude);
         }
-        rowLogSum[a] = sum;
-        largestRow = std::max(largestRow, magnitude);
-    }
-    // The running sums err by at most a rounding of their largest partial sum
-    // per term; the literal products by a rounding per factor; the shares twice that.
-    logShareError = 4 * (count + 8) * eps * (largestRow + 1);
+        // The running sums err by at most a rounding of their largest partial sum
+        // per term; the literal products by a rounding per factor; the shares twice that.
+        logs.logShareError = 4 * (count + 8) * eps * (largestRow + 1);
+    });
+    return logs;
 }

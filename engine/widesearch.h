@@ -1,12 +1,10 @@
 #ifndef WIDESEARCH_H
 #define WIDESEARCH_H
 
-#include "setarena.h"
-
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Scale;
@@ -30,6 +28,11 @@ public:
     /// extreme that products could overflow, or a cutoff too small to end.
     bool isUsable() const { return usable; }
 
+    /// A search of the same scale for another thread, sharing what this one
+    /// has made that stays unchanged (the matrices of weights, the set of all
+    /// notes). Searches of one scale must not run while this is made.
+    std::unique_ptr<WideSearch> sibling();
+
     /// The log of note's ratio to note 0 (note > 0); meaningless once cancelled.
     long double logRatio(const int& note, std::atomic_bool& cancelationRequest);
 
@@ -43,13 +46,10 @@ private:
     /// The notes 0 .. count - 1 without the removed ones, in ascending order.
     struct NoteSet
     {
-        NoteSet() = default;
-        explicit NoteSet(SetArena* arena) : members(ArenaAllocator<int>(arena)), share(ArenaAllocator<long double>(arena)), product(ArenaAllocator<long double>(arena)) {}
-
         std::vector<int> removed;            // ascending
-        ArenaVector<int> members;            // ascending
-        ArenaVector<long double> share;      // by member
-        ArenaVector<long double> product;    // by member, unclamped; empty when unknown
+        std::vector<int> members;            // ascending
+        std::vector<long double> share;      // by member
+        std::vector<long double> product;    // by member, unclamped; empty when unknown
         long double productError = 0;     // relative bound on product
         long double shareError = 0;       // relative bound on an approximate share
         long double largestShare = 0;
@@ -64,31 +64,43 @@ private:
         int member;
     };
 
+    /// The weights as a matrix and their logarithms, made once when first
+    /// needed, by whichever of the sibling searches needs them first.
+    struct Matrices
+    {
+        std::once_flag weightsMade;
+        std::once_flag logsMade;
+        std::vector<long double> weight;    // see weights()
+        std::vector<long double> logWeight;
+        std::vector<long double> rowLogSum; // sum over b of log w(a, b)
+        long double logShareError = 0;      // relative bound on a share from the log sums
+    };
+
+    WideSearch(const WideSearch& other);
+    const NoteSet& allNotes();
     long double visit(const int& target, NoteSet& set, const long double& pathWeight,
                       const long double& weightError, std::atomic_bool& cancelationRequest);
-    NoteSet* setWithout(const NoteSet& set, const int& note, std::unique_ptr<NoteSet>& scratch);
+    NoteSet& setWithout(const NoteSet& set, const int& note);
     bool dividedShares(const NoteSet& parent, const int& note, NoteSet& set);
     bool approximateShares(NoteSet& set);
-    bool normalise(NoteSet& set) const;
     void exactShares(NoteSet& set);
-    void allProducts(ArenaVector<long double>& product) const;
+    void allProducts(std::vector<long double>& product) const;
     const long double* weights();
+    const Matrices& logWeights();
     long double exactPathWeight();
-    void makeLogWeights();
 
     const Scale& scale;
     int count = 0;
     long double cutoff = 0;
     bool usable = false;
-    std::vector<long double> weight;    // see weights()
-    std::vector<long double> logWeight; // made when first needed
-    std::vector<long double> rowLogSum; // sum over b of log w(a, b)
-    long double logShareError = 0;      // relative bound on a share from the log sums
-
-    SetArena arena; // for the sets kept: declared before them, so it outlives them
-    std::unique_ptr<NoteSet> all;
-    std::map<std::vector<int>, std::unique_ptr<NoteSet>> sets; // by removed notes
-    std::size_t storedMembers = 0;
+    std::shared_ptr<Matrices> matrices;
+    // Read only once made: every set along a path but this one may be redone exactly.
+    std::shared_ptr<NoteSet> all;
+    // The set below each node of the current path, by the node's depth. A set
+    // is made afresh for every node that follows a path: looking one up among
+    // those made before costs about as much as making it, and keeping them
+    // all costs their pages.
+    std::vector<std::unique_ptr<NoteSet>> below;
     std::vector<Step> path;
 
     std::function<void()> tick;

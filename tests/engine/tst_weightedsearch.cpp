@@ -400,6 +400,11 @@ private slots:
         // Large enough for the notes to be shared out between two threads.
         QTest::newRow("12edo, dial 650") << benedettiSpacePattern(twelveNotePattern()) << 650;
         QTest::newRow("22edo, dial 600") << benedettiSpacePattern(twentyTwoNotePattern()) << 600;
+        // Too many notes for sets to fit a word: the two threads of the wide search.
+        std::vector<long double> steps(80);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            steps[i] = std::pow(2.0L, static_cast<long double>(i + 1) / steps.size());
+        QTest::newRow("80-note equal division, dial 700") << benedettiSpacePattern(equalPattern(steps)) << 700;
     }
 
     void progressComesInNoteOrderOnTheCallingThread()

@@ -5,15 +5,12 @@
 
 #include "referencesearch.h"
 #include "scale.h"
-#include "setarena.h"
 #include "testpatterns.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <random>
 
 Q_DECLARE_METATYPE(long double)
@@ -87,35 +84,6 @@ private slots:
                                     .arg(double(a), 0, 'g', 19)
                                     .arg(double(b), 0, 'g', 19)));
         }
-    }
-
-    void arenaHandsOutSeparateAlignedMemory()
-    {
-        // Small requests share blocks, one larger than a quarter block gets its own,
-        // and later requests go on filling the open block.
-        SetArena arena;
-        const std::size_t sizes[] = {3, 16 * 201, 1, 9u << 20, 4 * 1025, 7, 20u << 20, 16 * 1024, 5};
-        std::vector<std::pair<unsigned char*, std::size_t>> pieces;
-        for (std::size_t i = 0; i < std::size(sizes); ++i) {
-            auto* data = static_cast<unsigned char*>(arena.allocate(sizes[i], alignof(long double)));
-            QCOMPARE(reinterpret_cast<std::uintptr_t>(data) % alignof(long double), std::uintptr_t(0));
-            std::memset(data, int(i + 1), sizes[i]);
-            pieces.emplace_back(data, sizes[i]);
-        }
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const auto [data, size] = pieces[i];
-            QVERIFY2(std::all_of(data, data + size, [i](unsigned char byte) { return byte == i + 1; }),
-                     qPrintable(QStringLiteral("piece %1 was overwritten").arg(i)));
-        }
-        // Vectors on the arena and on the heap hold what they were given.
-        ArenaVector<long double> kept{ArenaAllocator<long double>(&arena)};
-        ArenaVector<long double> passing;
-        for (int i = 0; i < 1000; ++i) {
-            kept.push_back(i);
-            passing.push_back(-i);
-        }
-        QCOMPARE(kept[999], 999.0L);
-        QCOMPARE(passing[999], -999.0L);
     }
 };
 
