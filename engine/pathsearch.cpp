@@ -175,7 +175,7 @@ long double PathSearch::logRatio(const int& note, std::atomic_bool& cancelationR
     const NoteSet all = tables.count == 64 ? ~NoteSet(0) : (NoteSet(1) << tables.count) - 1;
     Member scratch[ScaleTables::maxNotes];
     const SetRecord record = recordOf(all, scratch);
-    resolved = 0;
+    position.clear();
     const long double logValue = visit(note, note, all, record, 1, cancelationRequest).logValue;
     published.store(0, std::memory_order_relaxed);
     return logValue;
@@ -193,7 +193,7 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
     if (cancelationRequest)
         return {0, 0, 0};
     if (++visits % 1024 == 0) {
-        published.store(resolved, std::memory_order_relaxed);
+        published.store(position.fraction(), std::memory_order_relaxed);
         if (tick)
             tick();
     }
@@ -235,19 +235,26 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
         for (int j = 0; j < followed; ++j)
             children[j].found = false;
     }
-    // Progress: the paths ended here, and those below a known node, are settled.
-    long double settledHere = 1;
-    for (int j = 0; j < followed; ++j)
-        settledHere -= record.members[children[j].member].share;
-    resolved += static_cast<double>(pathWeight * settledHere);
+    std::size_t depth = 0;
+    if (followed > 0) {
+        double passedDown = 0;
+        double known = 0;
+        for (int j = 0; j < followed; ++j) {
+            passedDown += static_cast<double>(children[j].weight);
+            known += children[j].found ? static_cast<double>(children[j].weight) : 0;
+        }
+        depth = position.enter(passedDown, known);
+    }
     for (int k = 0; k < followed; ++k) {
         Child& child = children[reversed ? followed - 1 - k : k];
-        if (child.found) {
-            resolved += static_cast<double>(child.weight);
+        if (child.found)
             continue;
-        }
+        position.begin(depth, static_cast<double>(child.weight));
         child.piece = visit(child.note, child.rank, rest, restRecord, child.weight, cancelationRequest);
+        position.end(depth, static_cast<double>(child.weight));
     }
+    if (followed > 0)
+        position.leave();
     // No child's search can reach a sibling's node (its sets lack the sibling's
     // set), so the new values are remembered together, under one lock.
     if (kept && !cancelationRequest) {

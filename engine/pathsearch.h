@@ -1,6 +1,7 @@
 #ifndef PATHSEARCH_H
 #define PATHSEARCH_H
 
+#include "pathposition.h"
 #include "scaletables.h"
 #include "zeroedpages.h"
 
@@ -41,8 +42,8 @@ public:
     /// second search of the same note then meets the first only in the middle.
     void setReversed(const bool& reversed) { this->reversed = reversed; }
 
-    /// The share of the current note's search done, 0 .. 1: the weight of the
-    /// paths settled so far. Safe to read from another thread; 0 between notes.
+    /// The share of the current note's search done, 0 .. 1, by the position
+    /// of its path. Safe to read from another thread; 0 between notes.
     double noteFraction() const { return published.load(std::memory_order_relaxed); }
 
 private:
@@ -111,7 +112,7 @@ private:
     Memory& memory;
     std::function<void()> tick;
     bool reversed = false;
-    double resolved = 0;
+    PathPosition position;
     std::atomic<double> published{0};
     unsigned visits = 0;
     // Blocks this search moved pieces out of, by size class: free for its

@@ -75,7 +75,7 @@ const WideSearch::NoteSet& WideSearch::allNotes()
 long double WideSearch::logRatio(const int& note, std::atomic_bool& cancelationRequest)
 {
     allNotes();
-    resolved = 0;
+    position.clear();
     path.clear();
     return visit(note, *all, 1, 0, cancelationRequest);
 }
@@ -142,21 +142,23 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
     }
 
     const long double direct = std::log(scale.getInterval(target, 0).size);
-    long double followedShares = 0;
-    for (const int i : followed)
-        followedShares += set.share[i];
-    resolved += static_cast<double>(weight * (set.shareSum - followedShares));
     if (followed.empty())
         return direct * set.shareSum;
 
     NoteSet& rest = setWithout(set, target);
+    long double passedDown = 0;
+    for (const int i : followed)
+        passedDown += weight * set.share[i];
+    const std::size_t depth = position.enter(static_cast<double>(passedDown), 0);
     long double logValue = direct * set.shareSum;
     for (const int i : followed) {
         const int m = set.members[i];
         const long double reach = weight * set.share[i];
         const long double childError = error == 0 && set.exact ? 0 : error + set.shareError + 2 * eps;
         path.push_back({&set, i});
+        position.begin(depth, static_cast<double>(reach));
         const long double below = visit(m, rest, clampPositive(reach), childError, cancelationRequest);
+        position.end(depth, static_cast<double>(reach));
         path.pop_back();
         logValue += set.share[i] * (below + std::log(scale.getInterval(target, m).size) - direct);
     }

@@ -1,6 +1,8 @@
 #ifndef WIDESEARCH_H
 #define WIDESEARCH_H
 
+#include "pathposition.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -40,7 +42,7 @@ public:
     void setTick(std::function<void()> function) { tick = std::move(function); }
 
     /// The share of the current note's search done, 0 .. 1.
-    double noteFraction() const { return resolved; }
+    double noteFraction() const { return position.fraction(); }
 
 private:
     /// The notes 0 .. count - 1 without the removed ones, in ascending order.
@@ -104,7 +106,7 @@ private:
     std::vector<Step> path;
 
     std::function<void()> tick;
-    double resolved = 0;
+    PathPosition position;
     unsigned visits = 0;
 };
 
