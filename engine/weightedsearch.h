@@ -26,7 +26,8 @@ class Scale;
 ///   they learn, share the notes out, and the one that runs out of notes
 ///   helps with the other's; progress is still reported in note order on the
 ///   calling thread;
-/// - scales too large for PathSearch go to WideSearch, one note after another.
+/// - scales too large for PathSearch go to WideSearch, two searches on two
+///   threads taking the notes in turn.
 class WeightedSearch
 {
 public:

@@ -162,6 +162,7 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         path.pop_back();
         logValue += set.share[i] * (below + std::log(scale.getInterval(target, m).size) - direct);
     }
+    position.leave();
     return logValue;
 }
 

@@ -21,6 +21,15 @@ inline SizePattern equalPattern(const std::vector<long double>& steps)
     return pattern;
 }
 
+/// The equal division of the octave into the given number of steps.
+inline SizePattern equalDivisionPattern(const int& steps)
+{
+    std::vector<long double> sizes(steps);
+    for (int i = 0; i < steps; ++i)
+        sizes[i] = std::pow(2.0L, static_cast<long double>(i + 1) / steps);
+    return equalPattern(sizes);
+}
+
 inline SizePattern twelveNotePattern()
 {
     return equalPattern({16.0L / 15, 9.0L / 8, 6.0L / 5, 5.0L / 4, 4.0L / 3, 45.0L / 32, 3.0L / 2, 8.0L / 5,

@@ -401,10 +401,7 @@ private slots:
         QTest::newRow("12edo, dial 650") << benedettiSpacePattern(twelveNotePattern()) << 650;
         QTest::newRow("22edo, dial 600") << benedettiSpacePattern(twentyTwoNotePattern()) << 600;
         // Too many notes for sets to fit a word: the two threads of the wide search.
-        std::vector<long double> steps(80);
-        for (std::size_t i = 0; i < steps.size(); ++i)
-            steps[i] = std::pow(2.0L, static_cast<long double>(i + 1) / steps.size());
-        QTest::newRow("80-note equal division, dial 700") << benedettiSpacePattern(equalPattern(steps)) << 700;
+        QTest::newRow("80-note equal division, dial 700") << benedettiSpacePattern(equalDivisionPattern(80)) << 700;
     }
 
     void progressComesInNoteOrderOnTheCallingThread()
@@ -525,9 +522,13 @@ private slots:
 
     void cancelStopsADeepSearch_data()
     {
+        QTest::addColumn<IntervalsPattern>("pattern");
         QTest::addColumn<int>("dial");
-        QTest::newRow("22edo, no cutoff") << 1000;
-        QTest::newRow("22edo, dial 960") << 960;
+        const IntervalsPattern twentyTwo = benedettiSpacePattern(twentyTwoNotePattern());
+        QTest::newRow("22edo, no cutoff") << twentyTwo << 1000;
+        QTest::newRow("22edo, dial 960") << twentyTwo << 960;
+        // The wide search, both of its threads busy.
+        QTest::newRow("80-note equal division, dial 950") << benedettiSpacePattern(equalDivisionPattern(80)) << 950;
     }
 
     void cancelStopsADeepSearch()
@@ -535,8 +536,8 @@ private slots:
         // Each search runs for far longer than it is given here unless Cancel
         // reaches it. It is cancelled once its progress has risen above 0 (without
         // a cutoff, inside the first note: the pass over all sets gives every note).
+        QFETCH(IntervalsPattern, pattern);
         QFETCH(int, dial);
-        const IntervalsPattern pattern = benedettiSpacePattern(twentyTwoNotePattern());
         Scale scale(pattern);
         scale.setWeightCutoff(dialCutoff(pattern, dial));
         std::atomic_bool cancel(false);
@@ -563,7 +564,7 @@ private slots:
         cancel = true;
         QCOMPARE(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         const std::vector<long double> tuning = search.get();
-        QCOMPARE(tuning.size(), std::size_t(23));
+        QCOMPARE(tuning.size(), pattern.size() + 1);
         QCOMPARE(tuning.back(), 1.0L);
 
         const std::vector<int> all = reportsSoFar();

@@ -6,6 +6,7 @@
 #include "referencesearch.h"
 #include "scale.h"
 #include "testpatterns.h"
+#include "widesearch.h"
 
 #include <QTest>
 
@@ -83,6 +84,30 @@ private slots:
                                     .arg(i)
                                     .arg(double(a), 0, 'g', 19)
                                     .arg(double(b), 0, 'g', 19)));
+        }
+    }
+
+    void progressRisesWithinANoteAndUnwindsAfterIt()
+    {
+        const IntervalsPattern pattern = benedettiSpacePattern(equalDivisionPattern(80));
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, 900));
+        WideSearch search(scale);
+        QVERIFY(search.isUsable());
+        std::vector<double> told;
+        search.setTick([&] { told.push_back(search.noteFraction()); });
+        std::atomic_bool cancel(false);
+        for (const int note : {1, 40, 80}) {
+            told.clear();
+            search.logRatio(note, cancel);
+            QVERIFY2(told.size() >= 3, qPrintable(QStringLiteral("note %1: %2 ticks").arg(note).arg(told.size())));
+            for (std::size_t i = 0; i < told.size(); ++i) {
+                QVERIFY(told[i] >= 0 && told[i] <= 1);
+                QVERIFY(i == 0 || told[i] >= told[i - 1] - 1e-12);
+            }
+            QVERIFY(told.back() > told.front());
+            // Every node entered was left: the next note starts from nothing.
+            QCOMPARE(search.noteFraction(), 0.0);
         }
     }
 };
