@@ -36,7 +36,7 @@ void SearchProgress::estimate(const double& fraction)
 {
     if (!(fraction >= 0))
         return;
-    const int percent = std::min(99, static_cast<int>(std::floor(fraction * 100)));
+    const int percent = std::min(99, static_cast<int>(std::floor((start + (1 - start) * fraction) * 100)));
     if (percent > last)
         send(percent);
 }

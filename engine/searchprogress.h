@@ -26,6 +26,10 @@ public:
     /// An estimate of the share of the whole search done, 0 .. 1.
     void estimate(const double& fraction);
 
+    /// The share of the whole search a first pass took: later estimates
+    /// (of the rest, 0 .. 1) are told as lying beyond it.
+    void setStart(const double& share) { start = share; }
+
 private:
     void send(const int& percent);
 
@@ -33,6 +37,7 @@ private:
     int n;
     const std::atomic_bool& cancelationRequest;
     int last = -1;
+    double start = 0;
     unsigned asked = 0;
     std::chrono::steady_clock::time_point lastTime;
 };

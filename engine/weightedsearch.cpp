@@ -42,6 +42,8 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
                     progress.estimate(passShare * fraction);
             }))
             followAll.reset();
+        // The notes' estimates go on from where the pass left the bar.
+        progress.setStart(passShare);
     }
     if (count < smallestSharedScale || std::thread::hardware_concurrency() < 2 || allNotesFollowed())
         return tuneInTurn(cancelationRequest, progress);

@@ -459,6 +459,19 @@ private slots:
         progress.noteDone(4);     // the end
         QCOMPARE(reports, (std::vector<int>{0, 10, 25, 30, 60, 99, 100}));
 
+        // After a first pass that took a quarter, the rest's estimates lie beyond it.
+        reports.clear();
+        SearchProgress afterPass([&reports](int percent) { reports.push_back(percent); }, 4, cancel);
+        afterPass.noteDone(0);
+        afterPass.estimate(0.125); // 12, the pass's own
+        afterPass.setStart(0.25);
+        afterPass.estimate(0);     // 25
+        afterPass.estimate(0.5);   // 62
+        afterPass.noteDone(1);     // 25: dropped
+        afterPass.estimate(1.0);   // capped below the end
+        afterPass.noteDone(4);
+        QCOMPARE(reports, (std::vector<int>{0, 12, 25, 62, 99, 100}));
+
         // Notes skipped after a cancellation report nothing, not even their rise to 100.
         reports.clear();
         SearchProgress cancelled([&reports](int percent) { reports.push_back(percent); }, 4, cancel);
