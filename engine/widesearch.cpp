@@ -202,20 +202,23 @@ bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& 
     // w(m, note) read along note's row: the matrix is symmetric.
     const long double* row = &weights()[static_cast<std::size_t>(note) * count];
     set.product.resize(k);
+    // Plain pointers and local sums: stores through the vectors would
+    // otherwise make every sum go through memory.
+    const long double* __restrict from = parent.product.data();
+    const int* __restrict members = parent.members.data();
+    long double* __restrict to = set.product.data();
     long double sum = 0;
     long double smallest = 1;
     long double largest = 0;
-    const auto divide = [&](const std::size_t& from, const std::size_t& to, const std::size_t& shift) {
-        for (std::size_t j = from; j < to; ++j) {
-            const long double p = parent.product[j] / row[parent.members[j]];
-            set.product[j - shift] = p;
-            sum += p;
-            smallest = std::min(smallest, p);
-            largest = std::max(largest, p);
-        }
-    };
-    divide(0, skipped, 0);
-    divide(skipped + 1, k + 1, 1);
+    for (std::size_t j = 0; j <= k; ++j) {
+        if (j == skipped)
+            continue;
+        const long double p = from[j] / row[members[j]];
+        to[j < skipped ? j : j - 1] = p;
+        sum += p;
+        smallest = std::min(smallest, p);
+        largest = std::max(largest, p);
+    }
     set.productError = parent.productError + 2 * eps;
 
     // Rounding is monotone: the smallest and largest shares are those of the
@@ -227,11 +230,13 @@ bool WideSearch::dividedShares(const NoteSet& parent, const int& note, NoteSet& 
         return false;
     }
     set.share.resize(k);
-    set.shareSum = 0;
+    long double* __restrict share = set.share.data();
+    long double shareSum = 0;
     for (std::size_t i = 0; i < k; ++i) {
-        set.share[i] = normaliser * set.product[i];
-        set.shareSum += set.share[i];
+        share[i] = normaliser * to[i];
+        shareSum += share[i];
     }
+    set.shareSum = shareSum;
     set.largestShare = normaliser * largest;
     // Products, their sum and the quotient against the literal roundings of
     // up to k factors, k terms and two operations.
