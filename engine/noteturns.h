@@ -4,6 +4,7 @@
 #include "searchprogress.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,8 +21,9 @@ public:
     /// The next turn, 0 .. count - 2 while notes are left, for either thread.
     int nextTurn() { return turns++; }
 
-    /// A search's share of its current note (0 while it has none of its own).
-    void setPartial(const int& self, const double& fraction) { partial[self] = fraction; }
+    /// The share done of the note a search is on (note 0: none). Both may be
+    /// on one note, searching it from its two ends: their shares then add up.
+    void setPartial(const int& self, const int& note, const double& fraction);
 
     /// The search self has finished note.
     void finish(const int& self, const int& note);
@@ -46,7 +48,8 @@ private:
     std::atomic_int turns{0};
     std::vector<std::atomic_bool> done;
     std::atomic_int doneCount{0};
-    std::atomic<double> partial[2] = {{0}, {0}};
+    // A note and a share of it in one word, so that the two are read together.
+    std::atomic<std::uint64_t> partial[2] = {{0}, {0}};
     int reported = 0;
 };
 

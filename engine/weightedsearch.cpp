@@ -57,17 +57,17 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
     // the other's help with it.
     std::atomic_int busy[2] = {{0}, {0}};
     std::atomic_bool stopHelping[2] = {{false}, {false}};
-    // A search helping with the other's note has no share of its own to tell.
-    std::atomic_bool helping[2] = {{false}, {false}};
     const auto work = [&](PathSearch& search, const int& self) {
+        int current = 0; // the note this search is on: its own, or the one it helps with
         search.setTick([&, self] {
-            turns.setPartial(self, helping[self] ? 0 : search.noteFraction());
+            turns.setPartial(self, current, search.noteFraction());
             if (self == 0)
                 turns.tick();
         });
         for (int turn = turns.nextTurn(); turn < count - 1; turn = turns.nextTurn()) {
             const int note = order[turn];
             busy[self] = note;
+            current = note;
             ratios[note] = tuneNote(note, search, cancelationRequest);
             busy[self] = 0;
             stopHelping[1 - self] = true;
@@ -80,13 +80,13 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         stopHelping[self] = false;
         const int note = busy[1 - self];
         if (note != 0 && !cancelationRequest && !(followAll && followAll->holds(note))) {
-            helping[self] = true;
-            turns.setPartial(self, 0);
+            current = note;
             search.setReversed(true);
             search.logRatio(note, stopHelping[self]);
             search.setReversed(false);
-            turns.setPartial(self, 0);
         }
+        current = 0;
+        turns.setPartial(self, 0, 0);
     };
     turns.run(
         [&] {
@@ -111,12 +111,14 @@ std::vector<long double> WeightedSearch::tuneWide(std::atomic_bool& cancelationR
     std::vector<long double> ratios(count, 1);
     NoteTurns turns(count, progress);
     const auto work = [&](WideSearch& search, const int& self) {
+        int current = 0;
         search.setTick([&, self] {
-            turns.setPartial(self, search.noteFraction());
+            turns.setPartial(self, current, search.noteFraction());
             if (self == 0)
                 turns.tick();
         });
         for (int note = turns.nextTurn() + 1; note < count; note = turns.nextTurn() + 1) {
+            current = note;
             if (!cancelationRequest) {
                 const long double logRatio = search.logRatio(note, cancelationRequest);
                 ratios[note] = cancelationRequest ? 1 : std::exp(logRatio);

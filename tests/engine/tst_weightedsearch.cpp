@@ -2,6 +2,7 @@
 // referencesearch.cpp: the same decisions at every cutoff, the same values.
 
 #include "followalltable.h"
+#include "noteturns.h"
 #include "referencesearch.h"
 #include "scale.h"
 #include "scaletables.h"
@@ -481,6 +482,61 @@ private slots:
         cancelled.estimate(0.5);
         cancelled.noteDone(4);
         QCOMPARE(reports, std::vector<int>{0});
+    }
+
+    void estimatesAddTheNotesUnderWay()
+    {
+        // Notes 1 .. 4, told by the calling thread while the helper moves the
+        // shares. Two searches on one note count for that note at most, and a
+        // note once done no longer counts through a share left behind.
+        std::mutex reportsMutex;
+        std::vector<int> reports;
+        const auto reported = [&](const int& percent) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < giveUp) {
+                {
+                    std::lock_guard<std::mutex> lock(reportsMutex);
+                    if (std::find(reports.begin(), reports.end(), percent) != reports.end())
+                        return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        std::atomic_bool cancel(false);
+        SearchProgress progress(
+            [&](int percent) {
+                std::lock_guard<std::mutex> lock(reportsMutex);
+                reports.push_back(percent);
+            },
+            4, cancel);
+        NoteTurns turns(5, progress);
+        bool steps[4] = {false, false, false, false};
+        turns.run(
+            [&] {
+                turns.setPartial(0, 2, 0.5);
+                turns.setPartial(1, 3, 0.25);
+                steps[0] = reported(18);      // (0.5 + 0.25) / 4
+                turns.setPartial(1, 2, 0.75); // both on note 2: 1 note, not 1.25
+                steps[1] = reported(25);
+                turns.finish(1, 2);           // note 0's share of note 2 is left behind
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                {
+                    std::lock_guard<std::mutex> lock(reportsMutex);
+                    steps[2] = reports.back() == 25; // not (1 + 0.5) / 4
+                }
+                turns.setPartial(1, 3, 0.5);
+                steps[3] = reported(37);      // (1 + 0.5) / 4
+                for (const int note : {1, 3, 4})
+                    turns.finish(1, note);
+            },
+            [] {}, [] {});
+        QVERIFY(steps[0] && steps[1] && steps[2] && steps[3]);
+        // Then the last notes finish at once: what is told of them depends on timing.
+        QVERIFY(reports.size() >= 5);
+        QCOMPARE(std::vector<int>(reports.begin(), reports.begin() + 4), (std::vector<int>{0, 18, 25, 37}));
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        QCOMPARE(reports.back(), 100);
     }
 
     void followAllPassMatchesItsRecursion()
