@@ -31,8 +31,11 @@ void NoteTurns::finish(const int& self, const int& note)
         reportDone();
 }
 
-void NoteTurns::tick()
+void NoteTurns::tick(const int& self, const int& note, const double& fraction)
 {
+    setPartial(self, note, fraction);
+    if (self != 0)
+        return;
     reportDone();
     if (progress.due())
         estimate();

@@ -28,9 +28,10 @@ public:
     /// The search self has finished note.
     void finish(const int& self, const int& note);
 
-    /// On the calling thread, now and then while its search runs: tells
-    /// progress what has finished, and an estimate when one is due.
-    void tick();
+    /// Now and then while a search runs: its note and share (see setPartial).
+    /// On the calling thread (self 0) it also tells progress what has
+    /// finished, and an estimate when one is due.
+    void tick(const int& self, const int& note, const double& fraction);
 
     /// Runs helperWork on a new thread, if one can be had, and ownWork on
     /// this one, then waits until every note is told. A failure on the helper

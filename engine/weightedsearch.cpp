@@ -1,5 +1,6 @@
 #include "weightedsearch.h"
 
+#include "noteturns.h"
 #include "scale.h"
 
 #include <algorithm>
@@ -59,11 +60,7 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
     std::atomic_bool stopHelping[2] = {{false}, {false}};
     const auto work = [&](PathSearch& search, const int& self) {
         int current = 0; // the note this search is on: its own, or the one it helps with
-        search.setTick([&, self] {
-            turns.setPartial(self, current, search.noteFraction());
-            if (self == 0)
-                turns.tick();
-        });
+        search.setTick([&, self] { turns.tick(self, current, search.noteFraction()); });
         for (int turn = turns.nextTurn(); turn < count - 1; turn = turns.nextTurn()) {
             const int note = order[turn];
             busy[self] = note;
@@ -85,7 +82,6 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
             search.logRatio(note, stopHelping[self]);
             search.setReversed(false);
         }
-        current = 0;
         turns.setPartial(self, 0, 0);
     };
     turns.run(
@@ -112,11 +108,7 @@ std::vector<long double> WeightedSearch::tuneWide(std::atomic_bool& cancelationR
     NoteTurns turns(count, progress);
     const auto work = [&](WideSearch& search, const int& self) {
         int current = 0;
-        search.setTick([&, self] {
-            turns.setPartial(self, current, search.noteFraction());
-            if (self == 0)
-                turns.tick();
-        });
+        search.setTick([&, self] { turns.tick(self, current, search.noteFraction()); });
         for (int note = turns.nextTurn() + 1; note < count; note = turns.nextTurn() + 1) {
             current = note;
             if (!cancelationRequest) {

@@ -2,7 +2,6 @@
 #define WEIGHTEDSEARCH_H
 
 #include "followalltable.h"
-#include "noteturns.h"
 #include "pathsearch.h"
 #include "scaletables.h"
 #include "searchprogress.h"
