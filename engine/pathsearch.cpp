@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::size_t memberBudget = 4u << 20; // members of sets, and as many nodes (240 MB)
-constexpr std::size_t pieceBudget = 6u << 20; // remembered node values (240 MB; their blocks at most twice that)
+constexpr std::size_t memberBudget = 4u << 20; // members of sets, and as many nodes (256 MB)
+constexpr std::size_t pieceBudget = 9u << 20; // remembered node values (288 MB; their blocks at most twice that)
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t budgetRun = 1u << 14; // pieces, arena entries or members a search takes at a time
@@ -100,12 +100,12 @@ PathSearch::Memory::Memory(const ScaleTables& tables)
     piecesFree = pieceBudget;
     arenaSize = 2 * pieceBudget + 64;
     lowestArena.reset(new double[arenaSize]);
-    pieceArena.reset(new Piece[arenaSize]);
+    pieceArena.reset(new StoredPiece[arenaSize]);
     locks = ZeroedPages<Lock>(std::size_t(1) << lockBits);
     adviseHugePages(members.get(), memberLimit * sizeof(Member));
     adviseHugePages(known.get(), memberLimit * sizeof(Known));
     adviseHugePages(lowestArena.get(), arenaSize * sizeof(double));
-    adviseHugePages(pieceArena.get(), arenaSize * sizeof(Piece));
+    adviseHugePages(pieceArena.get(), arenaSize * sizeof(StoredPiece));
 }
 
 void PathSearch::Memory::lock(std::atomic<bool>& held)
@@ -215,7 +215,7 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
         const long double reach = pathWeight * record.members[i].share;
         if (cutoff < reach || std::isnan(reach)) {
             if (!restRecord.members)
-                restRecord = recordOf(rest, restScratch);
+                restRecord = restRecordOf(rest, record, rank, restScratch);
             const int restRank = i < rank ? i : i - 1;
             Child& child = children[followed++];
             child.member = i;
@@ -236,12 +236,14 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
             children[j].found = false;
     }
     std::size_t depth = 0;
+    int unknown = 0;
     if (followed > 0) {
         double passedDown = 0;
         double known = 0;
         for (int j = 0; j < followed; ++j) {
             passedDown += static_cast<double>(children[j].weight);
             known += children[j].found ? static_cast<double>(children[j].weight) : 0;
+            unknown += children[j].found ? 0 : 1;
         }
         depth = position.enter(passedDown, known);
     }
@@ -257,7 +259,7 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
         position.leave();
     // No child's search can reach a sibling's node (its sets lack the sibling's
     // set), so the new values are remembered together, under one lock.
-    if (kept && !cancelationRequest) {
+    if (kept && unknown > 0 && !cancelationRequest) {
         std::atomic<bool>& held = memory.nodeLock(restRecord.firstNode);
         Memory::lock(held);
         for (int j = 0; j < followed; ++j) {
@@ -341,6 +343,22 @@ PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch
     return record;
 }
 
+// The record of the set of a node less its target, kept with the node.
+PathSearch::SetRecord PathSearch::restRecordOf(const NoteSet& rest, const SetRecord& record, const int& rank,
+                                               Member* scratch)
+{
+    if (record.firstNode == none)
+        return recordOf(rest, scratch);
+    std::atomic<std::uint32_t>& kept = memory.known[record.firstNode + rank].restPlusOne;
+    // Acquire: the set's members are written before its number is.
+    if (const std::uint32_t plusOne = kept.load(std::memory_order_acquire))
+        return {&memory.members[plusOne - 1], plusOne - 1};
+    const SetRecord found = recordOf(rest, scratch);
+    if (found.firstNode != none)
+        kept.store(found.firstNode + 1, std::memory_order_release);
+    return found;
+}
+
 void PathSearch::computeMembers(const NoteSet& notes, Member* members) const
 {
     long double shares[ScaleTables::maxNotes];
@@ -382,7 +400,7 @@ void PathSearch::findAll(Child* children, const int& count) const
     double weight[ScaleTables::maxNotes];
     const Known* known = memory.known.get();
     const double* lowestArena = memory.lowestArena.get();
-    const Piece* pieceArena = memory.pieceArena.get();
+    const StoredPiece* pieceArena = memory.pieceArena.get();
     for (int j = 0; j < count; ++j) {
         children[j].found = false;
         __builtin_prefetch(&known[children[j].node]);
@@ -425,9 +443,10 @@ void PathSearch::findAll(Child* children, const int& count) const
     for (int j = 0; j < count; ++j) {
         if (after[j] == 0)
             continue;
-        const Piece& piece = pieceArena[known[children[j].node].offset + after[j] - 1];
+        const std::size_t index = known[children[j].node].offset + after[j] - 1;
+        const StoredPiece& piece = pieceArena[index];
         if (doubleAbove(children[j].weight) <= piece.highest) {
-            children[j].piece = piece;
+            children[j].piece = {lowestArena[index], piece.highest, piece.logValue};
             children[j].found = true;
         }
     }
@@ -451,15 +470,15 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     }
     Known& ranges = m.known[node];
     double* lowest = &m.lowestArena[ranges.offset];
-    Piece* pieces = &m.pieceArena[ranges.offset];
+    StoredPiece* pieces = &m.pieceArena[ranges.offset];
     // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
     const std::size_t size = ranges.size;
     std::size_t first = findStart(lowest, size, piece.lowest);
     if (first > 0 && pieces[first - 1].highest >= piece.lowest)
         --first;
     std::size_t last = first;
-    while (last < size && pieces[last].lowest <= piece.highest) {
-        piece.lowest = std::min(piece.lowest, pieces[last].lowest);
+    while (last < size && lowest[last] <= piece.highest) {
+        piece.lowest = std::min(piece.lowest, lowest[last]);
         piece.highest = std::max(piece.highest, pieces[last].highest);
         ++last;
     }
@@ -471,9 +490,9 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     }
     // The pieces from last on move to just after the new one.
     std::memmove(lowest + first + 1, lowest + last, (size - last) * sizeof(double));
-    std::memmove(pieces + first + 1, pieces + last, (size - last) * sizeof(Piece));
+    std::memmove(pieces + first + 1, pieces + last, (size - last) * sizeof(StoredPiece));
     lowest[first] = piece.lowest;
-    pieces[first] = piece;
+    pieces[first] = {piece.highest, piece.logValue};
     ranges.size = static_cast<std::uint32_t>(size - (last - first) + 1);
     // Merged pieces are given back.
     piecesLeft += (last - first) - 1;
@@ -507,7 +526,7 @@ bool PathSearch::growBlock(Known& ranges)
         arenaNext += capacity;
     }
     std::memcpy(&m.lowestArena[offset], &m.lowestArena[ranges.offset], ranges.size * sizeof(double));
-    std::memcpy(&m.pieceArena[offset], &m.pieceArena[ranges.offset], ranges.size * sizeof(Piece));
+    std::memcpy(&m.pieceArena[offset], &m.pieceArena[ranges.offset], ranges.size * sizeof(StoredPiece));
     if (ranges.sizeClass)
         freeBlocks[ranges.sizeClass].push_back(ranges.offset);
     ranges.offset = offset;

@@ -69,6 +69,15 @@ private:
         double cutUpTo;
     };
 
+    /// A piece as the memory keeps it: its lower end is kept apart, and the
+    /// value needs no more than eight-byte alignment (x87 loads take any), so
+    /// that a piece takes 32 bytes in all rather than 40.
+    struct __attribute__((packed, aligned(8))) StoredPiece
+    {
+        double highest;
+        long double logValue;
+    };
+
     /// A visited set: its members and its nodes, both in note order (member 0,
     /// note 0, has an unused node). firstNode is none when over the memory budget.
     struct SetRecord
@@ -79,11 +88,15 @@ private:
 
     /// The pieces of a node, in ascending, disjoint ranges: a block of the
     /// memory's arenas, its lower ends kept apart, densely, for the search.
+    /// With them, the first node of the node's set less its target, once
+    /// known, plus one: the parent has just read this entry, so it is found
+    /// here far sooner than in the table of sets.
     struct Known
     {
         std::uint32_t offset;
         std::uint32_t size;
         std::uint32_t sizeClass; // capacity 2^sizeClass, none while 0
+        std::atomic<std::uint32_t> restPlusOne;
     };
 
     /// A followed note of a visited node: its member number and note, its
@@ -102,6 +115,7 @@ private:
     Piece visit(const int& target, const int& rank, const NoteSet& notes, const SetRecord& record,
                 const long double& pathWeight, std::atomic_bool& cancelationRequest);
     SetRecord recordOf(const NoteSet& notes, Member* scratch);
+    SetRecord restRecordOf(const NoteSet& rest, const SetRecord& record, const int& rank, Member* scratch);
     void computeMembers(const NoteSet& notes, Member* members) const;
     void findAll(Child* children, const int& count) const;
     std::size_t findStart(const double* lowest, std::size_t size, const double& weight) const;
@@ -200,7 +214,7 @@ private:
     std::atomic<std::size_t> memberCount{0};
     // Pieces, in blocks of powers of two.
     std::unique_ptr<double[]> lowestArena;
-    std::unique_ptr<Piece[]> pieceArena;
+    std::unique_ptr<StoredPiece[]> pieceArena;
     std::atomic<std::size_t> arenaUsed{0};
     std::atomic<std::size_t> piecesFree{0};
     ZeroedPages<Lock> locks;
