@@ -17,6 +17,9 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t budgetRun = 1u << 14; // pieces, arena entries or members a search takes at a time
 constexpr std::uint64_t hashFactor = 0x9E3779B97F4A7C15ull;
+// An estimate of where a decision changes misses by a few long-double steps;
+// one this far beyond a range's end is surely outside it.
+constexpr long double boundSlack = 0x1p-40L;
 
 inline void pause()
 {
@@ -247,6 +250,13 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
         }
         depth = position.enter(passedDown, known);
     }
+    // The nodes still to be worked out all read the members of the set below.
+    if (unknown > 0) {
+        const char* first = reinterpret_cast<const char*>(restRecord.members);
+        const std::size_t bytes = static_cast<std::size_t>(__builtin_popcountll(rest)) * sizeof(Member);
+        for (std::size_t line = 0; line < bytes; line += 64)
+            __builtin_prefetch(first + line);
+    }
     for (int k = 0; k < followed; ++k) {
         Child& child = children[reversed ? followed - 1 - k : k];
         if (child.found)
@@ -282,17 +292,23 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
             logEstimate = below.logValue + logRow[m];
             // Stay followed, and keep the weight passed down inside the range below.
             piece.lowest = std::max(piece.lowest, member.followedFrom);
+            // A bound that an estimate puts well inside the range so far
+            // cannot narrow it: only those near or beyond its ends are checked.
             const long double lowestBelow = below.lowest;
             if (lowestBelow > LDBL_MIN) {
-                piece.lowest = std::max(piece.lowest, lowerEnd(lowestBelow * member.inverse, [&](const long double& a) {
-                                            return clampPositive(a * share) >= lowestBelow;
-                                        }));
+                const long double estimate = lowestBelow * member.inverse;
+                if (!(estimate < piece.lowest * (1 - boundSlack)))
+                    piece.lowest = std::max(piece.lowest, lowerEnd(estimate, [&](const long double& a) {
+                                                return clampPositive(a * share) >= lowestBelow;
+                                            }));
             }
             const long double highestBelow = below.highest;
             if (below.highest < infinity) {
-                piece.highest = std::min(piece.highest, upperEnd(highestBelow * member.inverse, [&](const long double& a) {
-                                             return clampPositive(a * share) <= highestBelow;
-                                         }));
+                const long double estimate = highestBelow * member.inverse;
+                if (!(estimate > piece.highest * (1 + boundSlack)))
+                    piece.highest = std::min(piece.highest, upperEnd(estimate, [&](const long double& a) {
+                                                 return clampPositive(a * share) <= highestBelow;
+                                             }));
             }
         } else if (m != 0 && m != target) {
             // Stay cut.
