@@ -224,7 +224,8 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
             child.member = i;
             child.note = m;
             child.rank = restRank;
-            child.weight = clampPositive(reach);
+            // Above a normal cutoff a reach needs no clamping (and a NaN keeps as it is).
+            child.weight = cutoff >= LDBL_MIN ? reach : clampPositive(reach);
             child.node = restRecord.firstNode == none ? none : restRecord.firstNode + restRank;
         }
     }
@@ -461,7 +462,8 @@ void PathSearch::findAll(Child* children, const int& count) const
             continue;
         const std::size_t index = known[children[j].node].offset + after[j] - 1;
         const StoredPiece& piece = pieceArena[index];
-        if (doubleAbove(children[j].weight) <= piece.highest) {
+        // At or below a double as the weight's double above it is.
+        if (children[j].weight <= piece.highest) {
             children[j].piece = {lowestArena[index], piece.highest, piece.logValue};
             children[j].found = true;
         }
