@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t memberBudget = 4u << 20; // members of sets, and as many nodes (256 MB)
-constexpr std::size_t pieceBudget = 9u << 20; // remembered node values (288 MB; their blocks at most twice that)
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t budgetRun = 1u << 14; // pieces, arena entries or members a search takes at a time
@@ -90,7 +88,14 @@ double upperEnd(const long double& q, Holds holds)
 } // namespace
 
 PathSearch::Memory::Memory(const ScaleTables& tables)
+    : Memory(tables, Budget())
 {
+}
+
+PathSearch::Memory::Memory(const ScaleTables& tables, const Budget& budget)
+{
+    const std::size_t memberBudget = budget.members;
+    const std::size_t pieceBudget = budget.pieces;
     // Every set holds note 0: a small scale needs no more than all its sets.
     const bool small = tables.count < 40;
     const std::size_t allSets = small ? std::size_t(1) << (tables.count - 1) : memberBudget;

@@ -152,7 +152,16 @@ private:
 class PathSearch::Memory
 {
 public:
+    /// What the memory may hold at most. Past it the search goes on exactly,
+    /// working out again what it could not keep.
+    struct Budget
+    {
+        std::size_t members = 4u << 20; // members of sets, and as many nodes (256 MB)
+        std::size_t pieces = 9u << 20;  // node values (288 MB; their blocks at most twice that)
+    };
+
     explicit Memory(const ScaleTables& tables);
+    Memory(const ScaleTables& tables, const Budget& budget);
 
 private:
     friend class PathSearch;

@@ -3,6 +3,7 @@
 
 #include "followalltable.h"
 #include "noteturns.h"
+#include "pathsearch.h"
 #include "referencesearch.h"
 #include "scale.h"
 #include "scaletables.h"
@@ -392,6 +393,56 @@ private slots:
             const std::vector<long double> again = engineTuning(scale);
             QVERIFY(again == first);
         }
+    }
+
+    void searchesShortOfMemoryRepeatTheirValuesExactly_data()
+    {
+        QTest::addColumn<int>("dial");
+        QTest::addColumn<qulonglong>("members");
+        QTest::addColumn<qulonglong>("pieces");
+        // At dial 700, 12edo takes two runs of 16,384 member places and keeps
+        // about 260,000 pieces.
+        QTest::addRow("no room for members") << 700 << 1000ull << 1000000ull;
+        QTest::addRow("members run out") << 700 << 20000ull << 1000000ull;
+        QTest::addRow("pieces run out") << 700 << 100000ull << 60000ull;
+    }
+
+    void searchesShortOfMemoryRepeatTheirValuesExactly()
+    {
+        // Past its budget the memory keeps no more sets or values and the
+        // search works them out again: the values must stay the same to the
+        // last bit, also with two searches sharing the memory that ran out.
+        QFETCH(int, dial);
+        QFETCH(qulonglong, members);
+        QFETCH(qulonglong, pieces);
+        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
+        const ScaleTables tables(scale);
+        QVERIFY(tables.usable);
+        std::atomic_bool cancel(false);
+        std::vector<long double> expected(tables.count, 0);
+        {
+            PathSearch::Memory memory(tables);
+            PathSearch search(tables, memory);
+            for (int note = 1; note < tables.count; ++note)
+                expected[note] = search.logRatio(note, cancel);
+        }
+        PathSearch::Memory::Budget budget;
+        budget.members = members;
+        budget.pieces = pieces;
+        PathSearch::Memory memory(tables, budget);
+        std::vector<long double> shared(tables.count, 0);
+        const auto searchEvery = [&](const int& first) {
+            PathSearch search(tables, memory);
+            for (int note = first; note < tables.count; note += 2)
+                shared[note] = search.logRatio(note, cancel);
+        };
+        std::thread helper(searchEvery, 2);
+        searchEvery(1);
+        helper.join();
+        for (int note = 1; note < tables.count; ++note)
+            QVERIFY2(shared[note] == expected[note], qPrintable(QStringLiteral("note %1").arg(note)));
     }
 
     void progressComesInNoteOrderOnTheCallingThread_data()
