@@ -141,7 +141,10 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         }
     }
 
-    const long double direct = std::log(scale.getInterval(target, 0).size);
+    // A note's first node asks for each of its sizes once: the table is for
+    // the nodes below, which ask for the same few again and again.
+    const bool first = path.empty();
+    const long double direct = first ? std::log(scale.getInterval(target, 0).size) : logSize(target, 0);
     if (followed.empty())
         return direct * set.shareSum;
 
@@ -160,7 +163,8 @@ long double WideSearch::visit(const int& target, NoteSet& set, const long double
         const long double below = visit(m, rest, clampPositive(reach), childError, cancelationRequest);
         position.end(depth, static_cast<double>(reach));
         path.pop_back();
-        logValue += set.share[i] * (below + std::log(scale.getInterval(target, m).size) - direct);
+        const long double size = first ? std::log(scale.getInterval(target, m).size) : logSize(target, m);
+        logValue += set.share[i] * (below + size - direct);
     }
     position.leave();
     return logValue;
@@ -378,6 +382,25 @@ long double WideSearch::exactPathWeight()
         weight = clampPositive(weight * step.set->share[step.member]);
     }
     return weight;
+}
+
+long double WideSearch::logSize(const int& a, const int& b)
+{
+    if (!logSizes.get()) {
+        const std::size_t cells = static_cast<std::size_t>(count) * count;
+        logSizes = ZeroedPages<long double>(cells);
+        logSizeTaken = ZeroedPages<std::uint64_t>(cells / 64 + 1);
+    }
+    // By b, then a: every node asks for its direct size, s(target, 0), and
+    // those lie together, so that a search that follows few paths touches few pages.
+    const std::size_t cell = static_cast<std::size_t>(b) * count + a;
+    std::uint64_t& taken = logSizeTaken[cell / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (cell % 64);
+    if (!(taken & bit)) {
+        logSizes[cell] = std::log(scale.getInterval(a, b).size);
+        taken |= bit;
+    }
+    return logSizes[cell];
 }
 
 // log w(a, b) at a * count + b and their sums by row, made on first use.

@@ -2,6 +2,7 @@
 #define WIDESEARCH_H
 
 #include "pathposition.h"
+#include "zeroedpages.h"
 
 #include <atomic>
 #include <functional>
@@ -90,6 +91,7 @@ private:
     const long double* weights();
     const Matrices& logWeights();
     long double exactPathWeight();
+    long double logSize(const int& a, const int& b);
 
     const Scale& scale;
     int count = 0;
@@ -98,6 +100,10 @@ private:
     std::shared_ptr<Matrices> matrices;
     // Read only once made: every set along a path but this one may be redone exactly.
     std::shared_ptr<NoteSet> all;
+    // log s(a, b) at b * count + a, each taken when first needed, and which
+    // of them are taken: deep searches ask for the same few again and again.
+    ZeroedPages<long double> logSizes;
+    ZeroedPages<std::uint64_t> logSizeTaken;
     // The set below each node of the current path, by the node's depth. A set
     // is made afresh for every node that follows a path: looking one up among
     // those made before costs about as much as making it, and keeping them
