@@ -1,4 +1,5 @@
-// Times the literal search (tests/engine/referencesearch.cpp) and the engine's
+// Times the literal search (tests/engine/referencesearch.cpp), the same
+// recursion written plainly without waste (plainsearch.cpp) and the engine's
 // search on the same inputs in one run. The inputs are those the window and
 // the command-line tool make: notes 0 .. n of a space, Benedetti weights at
 // the middle attenuation, the cutoff from the dial.
@@ -7,8 +8,10 @@
 //
 // CPU times are the whole process's, so that the engine's second thread counts.
 // Reference runs also count the recursion's calls ("nodes") and check that
-// the engine's result agrees with theirs to 1e-15 ("agrees" = 1).
+// the engine's result agrees with theirs to 1e-15 ("agrees" = 1); plain runs
+// check the same.
 
+#include "plainsearch.h"
 #include "referencesearch.h"
 #include "scale.h"
 #include "testpatterns.h"
@@ -122,6 +125,16 @@ void registerCases()
                 }
                 state.counters["nodes"] = static_cast<double>(reference.pathCalls);
                 state.counters["agrees"] = agrees(engineTuning(c), reference.ratios);
+            })->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
+            benchmark::RegisterBenchmark(("plain/" + c.name).c_str(), [c](benchmark::State& state) {
+                Scale scale(c.pattern);
+                scale.setWeightCutoff(c.cutoff);
+                std::vector<long double> ratios;
+                for (auto _ : state) {
+                    ratios = plainWeightedTuning(scale);
+                    benchmark::DoNotOptimize(ratios.data());
+                }
+                state.counters["agrees"] = agrees(engineTuning(c), ratios);
             })->Unit(benchmark::kMillisecond)->MinTime(0.5)->MeasureProcessCPUTime();
         }
         benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), [c](benchmark::State& state) {
