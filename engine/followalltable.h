@@ -31,8 +31,10 @@ public:
     static constexpr int maxNotes = 23;
 
     /// A bound on how far a value taken with the cutoff's paths followed may
-    /// be from the search's value, in the logarithm of the ratio.
-    static constexpr long double allowedError = 1e-18L;
+    /// be from the search's value, in the logarithm of the ratio: half of the
+    /// 1e-15 by which a ratio may differ from the search's, the other half
+    /// left for rounding, which takes far less than that.
+    static constexpr long double allowedError = 5e-16L;
 
     explicit FollowAllTable(const ScaleTables& tables);
 

@@ -185,8 +185,8 @@ private slots:
             equalPattern({16.0L / 15, 9.0L / 8, 6.0L / 5, 5.0L / 4, 4.0L / 3, 45.0L / 32, 3.0L / 2, 8.0L / 5}));
         for (const int dial : {300, 600, 800, 950, 990, 999, 1000})
             QTest::addRow("Benedetti, 9 notes, dial %d", dial) << nineNotes << dialCutoff(nineNotes, dial);
-        // The paths through the faint note are cut; below 7e-23 they are too light to count.
-        for (const long double cutoff : {1e-20L, 1e-24L, 1e-200L})
+        // The paths through the faint note are cut; below 3.5e-20 they are too light to count.
+        for (const long double cutoff : {1e-19L, 1e-21L, 1e-200L})
             QTest::addRow("faint note, cutoff %Lg", cutoff) << oneFaintNote() << cutoff;
         const IntervalsPattern twelve = benedettiSpacePattern(twelveNotePattern());
         QTest::newRow("12edo, dial 500") << twelve << dialCutoff(twelve, 500);
@@ -618,9 +618,9 @@ private slots:
         QTest::addColumn<long double>("cutoff");
         QTest::addColumn<bool>("holds");
         // Every path of nine notes followed: the bound of the light paths is
-        // 13699 places times a difference of about 1, against 1e-18.
-        QTest::newRow("paths through the faint note would count") << 1e-20L << false;
-        QTest::newRow("paths through the faint note are too light") << 1e-24L << true;
+        // 13699 places times a difference of about 1, against 5e-16.
+        QTest::newRow("paths through the faint note would count") << 1e-19L << false;
+        QTest::newRow("paths through the faint note are too light") << 1e-21L << true;
         QTest::newRow("no path is cut") << 1e-300L << true;
     }
 
