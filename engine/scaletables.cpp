@@ -35,19 +35,39 @@ ScaleTables::ScaleTables(const Scale& scale)
 
 void ScaleTables::computeShares(const NoteSet& notes, long double* shares) const
 {
-    // Every member's product advances one factor per other note, in ascending
-    // order of that note: the same sequence of roundings as one product at a
-    // time, with independent multiplications side by side.
+    // Each member's product takes one factor per note of the set, in
+    // ascending order of that note, as Scale::prodWeights does. Four products
+    // advance side by side and stay in registers: extended values are slow to
+    // store and load again.
     int members[maxNotes];
     int size = 0;
     for (NoteSet left = notes; left; left &= left - 1)
         members[size++] = lowestNote(left);
-    for (int i = 0; i < size; ++i)
-        shares[i] = 1;
-    for (int j = 0; j < size; ++j) {
-        const long double* column = &weight[members[j]];
-        for (int i = 0; i < size; ++i)
-            shares[i] *= column[members[i] * count];
+    int i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const long double* row0 = &weight[members[i] * count];
+        const long double* row1 = &weight[members[i + 1] * count];
+        const long double* row2 = &weight[members[i + 2] * count];
+        const long double* row3 = &weight[members[i + 3] * count];
+        long double product0 = 1, product1 = 1, product2 = 1, product3 = 1;
+        for (int j = 0; j < size; ++j) {
+            const int other = members[j];
+            product0 *= row0[other];
+            product1 *= row1[other];
+            product2 *= row2[other];
+            product3 *= row3[other];
+        }
+        shares[i] = product0;
+        shares[i + 1] = product1;
+        shares[i + 2] = product2;
+        shares[i + 3] = product3;
+    }
+    for (; i < size; ++i) {
+        const long double* row = &weight[members[i] * count];
+        long double product = 1;
+        for (int j = 0; j < size; ++j)
+            product *= row[members[j]];
+        shares[i] = product;
     }
     long double sum = 0;
     for (int i = 0; i < size; ++i) {
