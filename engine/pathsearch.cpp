@@ -302,7 +302,7 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
             // cannot narrow it: only those near or beyond its ends are checked.
             const long double lowestBelow = below.lowest;
             if (lowestBelow > LDBL_MIN) {
-                const long double estimate = lowestBelow * member.inverse;
+                const long double estimate = lowestBelow / share;
                 if (!(estimate < piece.lowest * (1 - boundSlack)))
                     piece.lowest = std::max(piece.lowest, lowerEnd(estimate, [&](const long double& a) {
                                                 return clampPositive(a * share) >= lowestBelow;
@@ -310,7 +310,7 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
             }
             const long double highestBelow = below.highest;
             if (below.highest < infinity) {
-                const long double estimate = highestBelow * member.inverse;
+                const long double estimate = highestBelow / share;
                 if (!(estimate > piece.highest * (1 + boundSlack)))
                     piece.highest = std::min(piece.highest, upperEnd(estimate, [&](const long double& a) {
                                                  return clampPositive(a * share) <= highestBelow;
@@ -391,7 +391,7 @@ void PathSearch::computeMembers(const NoteSet& notes, Member* members) const
     const int size = __builtin_popcountll(notes);
     for (int i = 0; i < size; ++i) {
         const long double share = shares[i];
-        members[i] = {share, 1 / share,
+        members[i] = {share,
                       lowerEnd(threshold / share, [&](const long double& a) { return cutoff < a * share; }),
                       upperEnd(cutoff / share, [&](const long double& a) { return !(cutoff < a * share); })};
     }

@@ -58,13 +58,13 @@ private:
         long double logValue;
     };
 
-    /// What a node needs of each note of its set: the note's share, its
-    /// reciprocal (to estimate where a weight passed down crosses a bound) and
-    /// the path weights at and above which it is followed, at and below which it is cut.
+    /// What a node needs of each note of its set: the note's share and the
+    /// path weights at and above which it is followed, at and below which it
+    /// is cut. 32 bytes: a set of 23 notes reads 12 cache lines rather than
+    /// 18 when it keeps a reciprocal too.
     struct Member
     {
         long double share;
-        long double inverse;
         double followedFrom;
         double cutUpTo;
     };
@@ -156,7 +156,7 @@ public:
     /// working out again what it could not keep.
     struct Budget
     {
-        std::size_t members = 4u << 20; // members of sets, and as many nodes (256 MB)
+        std::size_t members = 4u << 20; // members of sets, and as many nodes (192 MB)
         std::size_t pieces = 9u << 20;  // node values (288 MB; their blocks at most twice that)
     };
 
