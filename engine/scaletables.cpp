@@ -43,12 +43,12 @@ void ScaleTables::computeShares(const NoteSet& notes, long double* shares) const
     int size = 0;
     for (NoteSet left = notes; left; left &= left - 1)
         members[size++] = lowestNote(left);
-    int i = 0;
-    for (; i + 4 <= size; i += 4) {
-        const long double* row0 = &weight[members[i] * count];
-        const long double* row1 = &weight[members[i + 1] * count];
-        const long double* row2 = &weight[members[i + 2] * count];
-        const long double* row3 = &weight[members[i + 3] * count];
+    int next = 0;
+    for (; next + 4 <= size; next += 4) {
+        const long double* row0 = &weight[members[next] * count];
+        const long double* row1 = &weight[members[next + 1] * count];
+        const long double* row2 = &weight[members[next + 2] * count];
+        const long double* row3 = &weight[members[next + 3] * count];
         long double product0 = 1, product1 = 1, product2 = 1, product3 = 1;
         for (int j = 0; j < size; ++j) {
             const int other = members[j];
@@ -57,17 +57,17 @@ void ScaleTables::computeShares(const NoteSet& notes, long double* shares) const
             product2 *= row2[other];
             product3 *= row3[other];
         }
-        shares[i] = product0;
-        shares[i + 1] = product1;
-        shares[i + 2] = product2;
-        shares[i + 3] = product3;
+        shares[next] = product0;
+        shares[next + 1] = product1;
+        shares[next + 2] = product2;
+        shares[next + 3] = product3;
     }
-    for (; i < size; ++i) {
-        const long double* row = &weight[members[i] * count];
+    for (; next < size; ++next) {
+        const long double* row = &weight[members[next] * count];
         long double product = 1;
         for (int j = 0; j < size; ++j)
             product *= row[members[j]];
-        shares[i] = product;
+        shares[next] = product;
     }
     long double sum = 0;
     for (int i = 0; i < size; ++i) {
