@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -90,6 +91,9 @@ QTableView* makeTable(AnalysisTableModel* model, const QString& name, QWidget* p
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the shown rows and a hundred more: measuring all 20,000 rows of a
+    // large tuning on every sort would hold the window up.
+    table->horizontalHeader()->setResizeContentsPrecision(100);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -207,6 +211,16 @@ ReportWindow::ReportWindow(QWidget* parent)
             stale = true;
     });
 
+    // A shown report catches up after the main window has shown the tuning, in a
+    // pass of the event loop of its own, so neither keeps the other waiting.
+    rebuildTimer = new QTimer(this);
+    rebuildTimer->setSingleShot(true);
+    rebuildTimer->setInterval(0);
+    connect(rebuildTimer, &QTimer::timeout, this, [this] {
+        if (stale && isVisible())
+            rebuild();
+    });
+
     rebuild();
 }
 
@@ -214,10 +228,9 @@ void ReportWindow::setTuning(const MadeTuning& tuning)
 {
     made = tuning;
     spaceName = made.spaceName;
+    stale = true;
     if (isVisible())
-        rebuild();
-    else
-        stale = true;
+        rebuildTimer->start();
 }
 
 long double ReportWindow::getRatioTolerance() const

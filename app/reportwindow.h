@@ -13,6 +13,7 @@ class QChartView;
 class QDoubleSpinBox;
 class QLabel;
 class QTableView;
+class QTimer;
 
 /// How good the shown tuning is: the notes against their scale space, every interval's
 /// error, the totals and two plots. A window of its own beside the main window, so it can
@@ -62,6 +63,7 @@ private:
     QChartView* deviationView;
     QChartView* errorView;
     QDoubleSpinBox* toleranceBox;
+    QTimer* rebuildTimer;
     /// The tuning shown, or to be shown once the window opens.
     MadeTuning made;
     bool stale = false;
