@@ -57,11 +57,6 @@ void TuningPlayer::setOutputMaker(OutputMaker maker)
     currentMaker() = std::move(maker);
 }
 
-bool TuningPlayer::hasOutput()
-{
-    return currentMaker() || !outputDevice().isNull();
-}
-
 bool TuningPlayer::play(const std::vector<SoundNote>& notes, QString& problem)
 {
     stop();

@@ -39,8 +39,6 @@ public:
     /// heard); an empty function brings the real one back.
     using OutputMaker = std::function<AudioOutput*(QObject* parent)>;
     static void setOutputMaker(OutputMaker maker);
-    /// Whether there is anything to play on.
-    static bool hasOutput();
 
     /// How long a stop takes to fade the sound out, in frames (8 ms).
     static constexpr qint64 fadeFrames = pcm::sampleRate * 8 / 1000;
