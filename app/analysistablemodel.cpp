@@ -11,14 +11,20 @@ namespace {
 
 QString header(const AnalysisTableModel::Kind& kind, const int& column)
 {
-    static const QStringList noteHeaders = {QStringLiteral("Note"),       QStringLiteral("Tuned (cents)"),
+    static const QStringList noteHeaders = {QStringLiteral("Note"),           QStringLiteral("Tuned (cents)"),
                                             QStringLiteral("Space (cents)"),  QStringLiteral("Difference (cents)"),
-                                            QStringLiteral("Nearest ratio"), QStringLiteral("Offset (cents)")};
+                                            QStringLiteral("Simplest ratio"), QStringLiteral("Offset (cents)"),
+                                            QStringLiteral("Nearest ratio"),  QStringLiteral("Offset (cents)")};
     static const QStringList pairHeaders = {QStringLiteral("From"),         QStringLiteral("To"),
                                             QStringLiteral("Target ratio"), QStringLiteral("Target (cents)"),
                                             QStringLiteral("Tuned (cents)"),    QStringLiteral("Error (cents)"),
                                             QStringLiteral("Weight")};
     return (kind == AnalysisTableModel::Kind::Notes ? noteHeaders : pairHeaders).value(column);
+}
+
+QString fractionText(const NearestRatio& ratio)
+{
+    return QStringLiteral("%1/%2").arg(ratio.numerator).arg(ratio.denominator);
 }
 
 } // namespace
@@ -63,6 +69,11 @@ long double AnalysisTableModel::value(const std::size_t& entry, const int& colum
         case NoteTuned: return note.tunedCents;
         case NoteSpace: return note.spaceCents;
         case NoteDifference: return note.differenceCents;
+        case NoteSimplest:
+            if (std::isnan(note.simplest.offsetCents))
+                return note.simplest.offsetCents;
+            return static_cast<long double>(note.simplest.numerator) / static_cast<long double>(note.simplest.denominator);
+        case NoteSimplestOffset: return note.simplest.offsetCents;
         case NoteRatio:
             return static_cast<long double>(note.nearest.numerator) / static_cast<long double>(note.nearest.denominator);
         case NoteOffset: return note.nearest.offsetCents;
@@ -92,15 +103,29 @@ QString AnalysisTableModel::text(const std::size_t& entry, const int& column, co
         const NoteDeviation& note = analysis->notes[entry];
         switch (column) {
         case NoteNumber: return noteName(static_cast<int>(entry));
-        case NoteRatio: return QStringLiteral("%1/%2").arg(note.nearest.numerator).arg(note.nearest.denominator);
+        case NoteSimplest:
+        case NoteSimplestOffset:
+            // No fraction that simple lies within the tolerance.
+            if (std::isnan(note.simplest.offsetCents))
+                return QStringLiteral("-");
+            if (column == NoteSimplest)
+                return fractionText(note.simplest);
+            return cents(note.simplest.offsetCents);
+        case NoteRatio: return fractionText(note.nearest);
         default: return cents(value(entry, column));
         }
     }
     const PairError& pair = analysis->pairs[entry];
+    NearestRatio fraction;
     switch (column) {
     case PairFrom: return noteName(pair.low);
     case PairTo: return noteName(pair.high);
-    case PairTarget: return number(pair.target, 10);
+    case PairTarget:
+        // A target the scale space gives as a fraction reads as one; the full text
+        // stays a decimal for spreadsheets.
+        if (!full && exactFraction(pair.target, fraction))
+            return fractionText(fraction);
+        return number(pair.target, 10);
     case PairWeight: return number(pair.weight, 6);
     default: return cents(value(entry, column));
     }
@@ -128,6 +153,11 @@ QVariant AnalysisTableModel::headerData(int section, Qt::Orientation orientation
         return header(kind, section);
     if (role == Qt::ToolTipRole && kind == Kind::Intervals && section == PairErrorCents)
         return QStringLiteral("Tuned minus the scale space's size; sorts by size, whatever the sign");
+    if (role == Qt::ToolTipRole && kind == Kind::Notes && analysis && section == NoteSimplest)
+        return QStringLiteral("The fraction with the smallest terms within %1 cents of the tuned note")
+            .arg(ldtqs(analysis->ratioToleranceCents, 6, false));
+    if (role == Qt::ToolTipRole && kind == Kind::Notes && analysis && section == NoteRatio)
+        return QStringLiteral("The fraction nearest to the tuned note with terms up to %1").arg(analysis->ratioLimit);
     return {};
 }
 

@@ -17,7 +17,17 @@ class AnalysisTableModel : public QAbstractTableModel
 
 public:
     enum class Kind { Notes, Intervals };
-    enum NoteColumn { NoteNumber, NoteTuned, NoteSpace, NoteDifference, NoteRatio, NoteOffset, NoteColumns };
+    enum NoteColumn {
+        NoteNumber,
+        NoteTuned,
+        NoteSpace,
+        NoteDifference,
+        NoteSimplest,
+        NoteSimplestOffset,
+        NoteRatio,
+        NoteOffset,
+        NoteColumns
+    };
     enum PairColumn { PairFrom, PairTo, PairTarget, PairTargetCents, PairTunedCents, PairErrorCents, PairWeight, PairColumns };
     /// The role that carries a cell's full value for sorting.
     static constexpr int sortRole = Qt::UserRole;

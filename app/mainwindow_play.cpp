@@ -13,6 +13,8 @@
 namespace {
 
 const QString noOutputText = QStringLiteral("No audio output device: the tuning cannot be played");
+const QString playingScaleText = QStringLiteral("Playing the scale");
+const QString playingChordText = QStringLiteral("Playing the chord");
 
 } // namespace
 
@@ -42,6 +44,12 @@ void MainWindow::initialisePlayMenu()
             statusBar()->showMessage(noOutputText);
     });
     connect(player, &TuningPlayer::playingChanged, this, &MainWindow::updatePlayActions);
+    // The message says what is heard: it goes when the sound ends, unless another has replaced it.
+    connect(player, &TuningPlayer::playingChanged, this, [this](bool playing) {
+        const QString shown = statusBar()->currentMessage();
+        if (!playing && (shown == playingScaleText || shown == playingChordText))
+            statusBar()->clearMessage();
+    });
     connect(player, &TuningPlayer::outputsChanged, this, &MainWindow::updatePlayActions);
     connect(player, &TuningPlayer::failed, this, [this](const QString& problem) {
         statusBar()->showMessage(QStringLiteral("Playing stopped: %1").arg(problem));
@@ -66,8 +74,7 @@ void MainWindow::playTuning(const Phrase& phrase)
         updatePlayActions();
         return;
     }
-    statusBar()->showMessage(phrase == Phrase::Scale ? QStringLiteral("Playing the scale")
-                                                     : QStringLiteral("Playing the chord"));
+    statusBar()->showMessage(phrase == Phrase::Scale ? playingScaleText : playingChordText);
 }
 
 void MainWindow::stopPlaying()

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -30,9 +32,55 @@
 
 namespace {
 
-/// More points than this make the scatter plot slow to draw and no easier to read:
-/// beyond it only the largest errors are plotted.
-constexpr std::size_t plottedPairs = 20000;
+/// The grid over the error plot when there are more pairs than points to draw: each
+/// cell shows its largest error, so the plot keeps its shape and its extremes.
+constexpr int gridColumns = 50;
+constexpr int gridRows = ReportWindow::maxPlottedPoints / gridColumns;
+
+/// The pairs to plot: all of them when they are few, else the largest error of each
+/// occupied cell of a grid over log(weight) and error.
+std::vector<std::size_t> plottedPairs(const TuningAnalysis& analysis)
+{
+    std::vector<std::size_t> shown;
+    const std::size_t count = analysis.pairs.size();
+    if (count <= static_cast<std::size_t>(ReportWindow::maxPlottedPoints)) {
+        shown.resize(count);
+        std::iota(shown.begin(), shown.end(), std::size_t(0));
+        return shown;
+    }
+    double lightest = HUGE_VAL, heaviest = -HUGE_VAL, lowest = HUGE_VAL, highest = -HUGE_VAL;
+    for (const PairError& pair : analysis.pairs) {
+        const double x = std::log(static_cast<double>(pair.weight));
+        const double y = static_cast<double>(pair.errorCents);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        lightest = std::min(lightest, x);
+        heaviest = std::max(heaviest, x);
+        lowest = std::min(lowest, y);
+        highest = std::max(highest, y);
+    }
+    const auto cellOf = [](double value, double from, double to, int cells) {
+        if (!(to > from))
+            return 0;
+        return std::clamp(static_cast<int>((value - from) / (to - from) * cells), 0, cells - 1);
+    };
+    std::vector<long long> best(static_cast<std::size_t>(gridColumns * gridRows), -1);
+    for (std::size_t index = 0; index < count; ++index) {
+        const PairError& pair = analysis.pairs[index];
+        const double x = std::log(static_cast<double>(pair.weight));
+        const double y = static_cast<double>(pair.errorCents);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        long long& cell = best[static_cast<std::size_t>(cellOf(x, lightest, heaviest, gridColumns) * gridRows
+                                                        + cellOf(y, lowest, highest, gridRows))];
+        if (cell < 0 || std::fabs(y) > std::fabs(analysis.pairs[static_cast<std::size_t>(cell)].errorCents))
+            cell = static_cast<long long>(index);
+    }
+    for (const long long index : best)
+        if (index >= 0)
+            shown.push_back(static_cast<std::size_t>(index));
+    return shown;
+}
 
 QTableView* makeTable(AnalysisTableModel* model, const QString& name, QWidget* parent)
 {
@@ -43,6 +91,9 @@ QTableView* makeTable(AnalysisTableModel* model, const QString& name, QWidget* p
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the shown rows and a hundred more: measuring all 20,000 rows of a
+    // large tuning on every sort would hold the window up.
+    table->horizontalHeader()->setResizeContentsPrecision(100);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -124,7 +175,19 @@ ReportWindow::ReportWindow(QWidget* parent)
     copyIntervals->setObjectName(QStringLiteral("copyIntervalsButton"));
     auto* savePlotButton = new QPushButton(QStringLiteral("Save Plot as PNG..."), central);
     savePlotButton->setObjectName(QStringLiteral("savePlotButton"));
+    // The tolerance of the simplest ratios sits with the tables it changes.
+    auto* toleranceLabel = new QLabel(QStringLiteral("Simplest ratios within \u00b1"), central);
+    toleranceBox = new QDoubleSpinBox(central);
+    toleranceBox->setObjectName(QStringLiteral("ratioToleranceSpinBox"));
+    toleranceBox->setRange(0, static_cast<double>(maxRatioToleranceCents));
+    toleranceBox->setDecimals(1);
+    toleranceBox->setSingleStep(1);
+    toleranceBox->setSuffix(QStringLiteral(" cents"));
+    toleranceBox->setValue(static_cast<double>(defaultRatioToleranceCents));
+    toleranceLabel->setBuddy(toleranceBox);
     auto* buttons = new QHBoxLayout();
+    buttons->addWidget(toleranceLabel);
+    buttons->addWidget(toleranceBox);
     buttons->addWidget(copyNotes);
     buttons->addWidget(copyIntervals);
     buttons->addStretch();
@@ -141,14 +204,65 @@ ReportWindow::ReportWindow(QWidget* parent)
     connect(copyIntervals, &QPushButton::clicked, this,
             [this] { copyTable(*intervalsModel, QStringLiteral("intervals")); });
     connect(savePlotButton, &QPushButton::clicked, this, &ReportWindow::handleSavePlot);
+    connect(toleranceBox, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (isVisible())
+            rebuild();
+        else
+            stale = true;
+    });
 
-    setTuning(MadeTuning());
+    // A shown report catches up after the main window has shown the tuning, in a
+    // pass of the event loop of its own, so neither keeps the other waiting.
+    rebuildTimer = new QTimer(this);
+    rebuildTimer->setSingleShot(true);
+    rebuildTimer->setInterval(0);
+    connect(rebuildTimer, &QTimer::timeout, this, [this] {
+        if (stale && isVisible())
+            rebuild();
+    });
+
+    rebuild();
 }
 
-void ReportWindow::setTuning(const MadeTuning& made)
+void ReportWindow::setTuning(const MadeTuning& tuning)
 {
+    made = tuning;
     spaceName = made.spaceName;
-    auto analysis = std::make_shared<const TuningAnalysis>(analyseTuning(made));
+    stale = true;
+    if (isVisible())
+        rebuildTimer->start();
+}
+
+long double ReportWindow::getRatioTolerance() const
+{
+    return toleranceBox->value();
+}
+
+void ReportWindow::setRatioTolerance(const long double& cents)
+{
+    toleranceBox->setValue(static_cast<double>(cents));
+}
+
+int ReportWindow::plottedErrorPoints() const
+{
+    int points = 0;
+    for (const QAbstractSeries* series : errorView->chart()->series())
+        if (const auto* scatter = qobject_cast<const QScatterSeries*>(series))
+            points += static_cast<int>(scatter->count());
+    return points;
+}
+
+void ReportWindow::showEvent(QShowEvent* event)
+{
+    if (stale)
+        rebuild();
+    QMainWindow::showEvent(event);
+}
+
+void ReportWindow::rebuild()
+{
+    stale = false;
+    auto analysis = std::make_shared<const TuningAnalysis>(analyseTuning(made, defaultRatioLimit, getRatioTolerance()));
     notesModel->setAnalysis(analysis, made.notes);
     intervalsModel->setAnalysis(analysis, made.notes);
     // Largest error first, as quendary-tune lists them.
@@ -184,18 +298,26 @@ void ReportWindow::drawDeviation(const TuningAnalysis& analysis, const std::vect
     if (analysis.notes.empty())
         return;
     auto* line = new QLineSeries();
-    auto* points = new QScatterSeries();
-    points->setMarkerSize(7);
+    // Markers on the notes only while they stay apart; a line alone draws many notes quickly.
+    constexpr std::size_t markedNotes = 256;
+    const bool marked = analysis.notes.size() <= markedNotes;
+    auto* points = marked ? new QScatterSeries() : nullptr;
+    if (points)
+        points->setMarkerSize(7);
+    QList<QPointF> shown;
+    shown.reserve(static_cast<qsizetype>(analysis.notes.size()));
     long double largest = 0;
     for (const NoteDeviation& note : analysis.notes) {
-        const QPointF point(note.note + 1, static_cast<double>(note.differenceCents));
-        line->append(point);
-        points->append(point);
+        shown << QPointF(note.note + 1, static_cast<double>(note.differenceCents));
         if (std::isfinite(note.differenceCents))
             largest = std::max(largest, std::fabs(note.differenceCents));
     }
+    line->replace(shown);
     chart->addSeries(line);
-    chart->addSeries(points);
+    if (points) {
+        points->replace(shown);
+        chart->addSeries(points);
+    }
     auto* noteAxis = new QValueAxis();
     noteAxis->setTitleText(QStringLiteral("note"));
     noteAxis->setLabelFormat(QStringLiteral("%d"));
@@ -219,29 +341,27 @@ void ReportWindow::drawErrors(const TuningAnalysis& analysis)
     replaceContents(chart, QStringLiteral("Interval error against weight"));
     if (analysis.pairs.empty())
         return;
-    std::vector<std::size_t> shown(analysis.pairs.size());
-    std::iota(shown.begin(), shown.end(), std::size_t(0));
-    if (shown.size() > plottedPairs) {
-        const auto larger = [&analysis](std::size_t a, std::size_t b) {
-            return std::fabs(analysis.pairs[a].errorCents) > std::fabs(analysis.pairs[b].errorCents);
-        };
-        std::nth_element(shown.begin(), shown.begin() + plottedPairs, shown.end(), larger);
-        shown.resize(plottedPairs);
-        chart->setTitle(QStringLiteral("Interval error against weight (the %1 largest errors)").arg(plottedPairs));
-    }
+    const std::vector<std::size_t> shown = plottedPairs(analysis);
+    if (shown.size() < analysis.pairs.size())
+        chart->setTitle(QStringLiteral("Interval error against weight (%1 intervals, the largest error of each area)")
+                            .arg(analysis.pairs.size()));
     auto* points = new QScatterSeries();
     points->setMarkerSize(6);
     long double largest = 0;
     long double lightest = 1;
     long double heaviest = 0;
+    QList<QPointF> coordinates;
+    coordinates.reserve(static_cast<qsizetype>(shown.size()));
     for (const std::size_t index : shown) {
         const PairError& pair = analysis.pairs[index];
-        points->append(static_cast<double>(pair.weight), static_cast<double>(pair.errorCents));
+        coordinates << QPointF(static_cast<double>(pair.weight), static_cast<double>(pair.errorCents));
         if (std::isfinite(pair.errorCents))
             largest = std::max(largest, std::fabs(pair.errorCents));
         lightest = std::min(lightest, pair.weight);
         heaviest = std::max(heaviest, pair.weight);
     }
+    // One replace draws once; appending point by point redraws the series each time.
+    points->replace(coordinates);
     chart->addSeries(points);
     // Weights span orders of magnitude: a logarithmic axis keeps the light ones apart.
     auto* weightAxis = new QLogValueAxis();

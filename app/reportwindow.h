@@ -10,8 +10,10 @@
 
 class AnalysisTableModel;
 class QChartView;
+class QDoubleSpinBox;
 class QLabel;
 class QTableView;
+class QTimer;
 
 /// How good the shown tuning is: the notes against their scale space, every interval's
 /// error, the totals and two plots. A window of its own beside the main window, so it can
@@ -23,13 +25,30 @@ class ReportWindow : public QMainWindow
 public:
     explicit ReportWindow(QWidget* parent = nullptr);
 
-    /// Shows the analysis of made; an empty tuning empties the report.
+    /// Shows the analysis of made; an empty tuning empties the report. While the
+    /// window is hidden it only keeps the tuning and builds its tables and plots
+    /// when it is shown, so a closed report costs a Make nothing.
     void setTuning(const MadeTuning& made);
+
+    /// How far a note's simplest ratio may lie from it, in cents.
+    long double getRatioTolerance() const;
+    void setRatioTolerance(const long double& cents);
+
+    /// At most this many points go into the plots: a larger tuning is drawn as one
+    /// point per cell of a grid over the plot, the largest error of each cell.
+    static constexpr int maxPlottedPoints = 2000;
+    /// The points the error plot shows for the current tuning.
+    int plottedErrorPoints() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
     /// Writes both plots side by side into a PNG file. False when the file cannot be written.
     bool savePlot(const QString& path) const;
 
 private:
+    /// Builds the tables, summary and plots from the kept tuning.
+    void rebuild();
     void handleSavePlot();
     void copyTable(const AnalysisTableModel& model, const QString& what);
     void drawDeviation(const TuningAnalysis& analysis, const std::vector<int>& notes);
@@ -43,6 +62,11 @@ private:
     QWidget* plots;
     QChartView* deviationView;
     QChartView* errorView;
+    QDoubleSpinBox* toleranceBox;
+    QTimer* rebuildTimer;
+    /// The tuning shown, or to be shown once the window opens.
+    MadeTuning made;
+    bool stale = false;
     /// The space the last tuning came from, for the name offered when saving.
     QString spaceName;
 };

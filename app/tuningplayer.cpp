@@ -1,12 +1,16 @@
 #include "tuningplayer.h"
 
+#include "audiooutput.h"
 #include "phrasestream.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMediaDevices>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,13 +20,10 @@ TuningPlayer::DeviceFinder& currentFinder()
     return finder;
 }
 
-QAudioFormat renderedFormat()
+TuningPlayer::OutputMaker& currentMaker()
 {
-    QAudioFormat format;
-    format.setSampleRate(pcm::sampleRate);
-    format.setChannelCount(pcm::channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
+    static TuningPlayer::OutputMaker maker;
+    return maker;
 }
 
 } // namespace
@@ -36,8 +37,8 @@ TuningPlayer::TuningPlayer(QWidget* window) : QObject(window), devices(new QMedi
 
 TuningPlayer::~TuningPlayer()
 {
-    if (sink)
-        sink->stop();
+    for (const Playback& playback : playbacks)
+        playback.output->stop();
 }
 
 QAudioDevice TuningPlayer::outputDevice()
@@ -51,68 +52,127 @@ void TuningPlayer::setDeviceFinder(DeviceFinder finder)
     currentFinder() = std::move(finder);
 }
 
+void TuningPlayer::setOutputMaker(OutputMaker maker)
+{
+    currentMaker() = std::move(maker);
+}
+
 bool TuningPlayer::play(const std::vector<SoundNote>& notes, QString& problem)
 {
     stop();
-    const QAudioDevice device = outputDevice();
-    if (device.isNull()) {
-        problem = QStringLiteral("No audio output device");
-        return false;
-    }
-    const QAudioFormat format = renderedFormat();
-    if (!device.isFormatSupported(format)) {
-        problem = QStringLiteral("The audio output \"%1\" does not play 44.1 kHz stereo 16-bit sound")
-                      .arg(device.description());
-        return false;
+    AudioOutput* started = nullptr;
+    if (const OutputMaker& maker = currentMaker()) {
+        started = maker(this);
+    } else {
+        const QAudioDevice device = outputDevice();
+        if (device.isNull()) {
+            problem = QStringLiteral("No audio output device");
+            return false;
+        }
+        started = new DeviceOutput(device, this);
     }
 
-    stream = new PhraseStream(notes, this);
-    stream->open(QIODevice::ReadOnly);
-    sink = new QAudioSink(device, format, this);
-    connect(sink, &QAudioSink::stateChanged, this, &TuningPlayer::handleSinkState);
-    sink->start(stream);
-    if (sink->error() != QAudio::NoError) {
-        stop();
-        problem = QStringLiteral("The audio output \"%1\" could not be opened").arg(device.description());
+    auto* stream = new PhraseStream(notes, started);
+    // Unbuffered: what the stream has given is what the output holds, so a fade
+    // starts right after the sound the output already has.
+    stream->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!started->start(stream, problem)) {
+        started->deleteLater();
         return false;
     }
+    // The output reads ahead: silence as long as it holds follows the phrase, so that
+    // when it has read everything the phrase itself has been heard to its end.
+    const qint64 held = started->bufferedUSecs() * pcm::sampleRate / 1000000;
+    stream->setTrailingSilence(held + extraSilenceFrames);
+    connect(started, &AudioOutput::starved, this, [this, started] { handleStarved(started); });
+    connect(started, &AudioOutput::failed, this, [this, started] { handleFailed(started); });
+    playbacks.push_back({started, stream});
+    output = started;
     emit playingChanged(true);
     return true;
 }
 
 void TuningPlayer::stop()
 {
-    if (!sink)
+    if (!output)
         return;
-    // The sink may be stopping from inside its own signal: it is deleted once that returns.
-    QAudioSink* finished = sink;
-    PhraseStream* finishedStream = stream;
-    sink = nullptr;
-    stream = nullptr;
-    finished->disconnect(this);
-    finished->stop();
-    finished->deleteLater();
-    finishedStream->deleteLater();
+    const auto playing = std::find_if(playbacks.begin(), playbacks.end(),
+                                      [this](const Playback& playback) { return playback.output == output; });
+    output = nullptr;
+    if (playing != playbacks.end()) {
+        playing->stream->fadeOut(fadeFrames);
+        // An output that never reports running dry must not hold on for ever.
+        const qint64 frames = playing->stream->totalFrameCount() - playing->stream->framePosition();
+        QTimer::singleShot(static_cast<int>(frames * 1000 / pcm::sampleRate) + 1000, playing->output,
+                           [this, done = playing->output] { release(done); });
+    }
     emit playingChanged(false);
 }
 
-void TuningPlayer::handleSinkState()
+void TuningPlayer::handleStarved(AudioOutput* starved)
 {
-    if (!sink)
+    const auto playback = std::find_if(playbacks.begin(), playbacks.end(),
+                                       [starved](const Playback& p) { return p.output == starved; });
+    // Only running dry at the end counts: an underrun mid-phrase plays on.
+    if (playback == playbacks.end() || !playback->stream->atEnd())
         return;
-    if (sink->error() != QAudio::NoError && sink->error() != QAudio::UnderrunError) {
-        stop();
-        emit failed(QStringLiteral("The audio output stopped with an error"));
-        return;
+    const bool current = starved == output;
+    release(starved);
+    if (current) {
+        output = nullptr;
+        emit playingChanged(false);
     }
-    // Idle with nothing left to read: the phrase has been played to its end.
-    if (sink->state() == QAudio::IdleState && stream->atEnd())
-        stop();
+}
+
+void TuningPlayer::handleFailed(AudioOutput* broken)
+{
+    const bool current = broken == output;
+    release(broken);
+    if (current) {
+        output = nullptr;
+        emit playingChanged(false);
+        emit failed(QStringLiteral("The audio output stopped with an error"));
+    }
+}
+
+void TuningPlayer::release(AudioOutput* done)
+{
+    const auto playback = std::find_if(playbacks.begin(), playbacks.end(),
+                                       [done](const Playback& p) { return p.output == done; });
+    if (playback == playbacks.end())
+        return;
+    playbacks.erase(playback);
+    if (done == output)
+        output = nullptr;
+    done->disconnect(this);
+    done->stop();
+    // It may be stopping from inside its own signal: it goes once that returns.
+    done->deleteLater();
+    if (playbacks.empty())
+        emit silent();
+}
+
+void TuningPlayer::waitForSilence(const int& timeoutMs)
+{
+    if (playbacks.empty())
+        return;
+    QEventLoop loop;
+    connect(this, &TuningPlayer::silent, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TuningPlayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && watched == parent())
-        stop();
+    if (event->type() == QEvent::Close && watched == parent() && event->isAccepted()) {
+        if (isPlaying()) {
+            stop();
+            // The fade is heard once what the output held ahead of it has played.
+            qint64 held = 0;
+            for (const Playback& playback : playbacks)
+                held = std::max(held, playback.output->bufferedUSecs());
+            waitForSilence(static_cast<int>(held / 1000) * 2 + 200);
+        }
+    }
     return QObject::eventFilter(watched, event);
 }

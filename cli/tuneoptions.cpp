@@ -69,6 +69,9 @@ QString tuneUsage()
         "  --phrase P          what --format wav plays: scale (default: each tuned note\n"
         "                      in turn, then the lowest and highest together) or chord\n"
         "                      (all tuned notes at once)\n"
+        "  --ratio-tolerance CENTS\n"
+        "                      how far from a tuned note the report's simplest ratio\n"
+        "                      may lie, 0..50 cents (default 10; with --format report)\n"
         "  --output FILE       write the result to FILE instead of standard output\n"
         "  --reference NOTE:HZ MIDI note 0..127 and the frequency it sounds at\n"
         "                      (default 60:261.6255653005986, middle C)\n"
@@ -90,8 +93,10 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
                                 QStringLiteral("--dial"),        QStringLiteral("--cutoff"),
                                 QStringLiteral("--format"),      QStringLiteral("--write-space"),
                                 QStringLiteral("--output"),      QStringLiteral("--reference"),
-                                QStringLiteral("--base-note"),   QStringLiteral("--phrase")};
+                                QStringLiteral("--base-note"),   QStringLiteral("--phrase"),
+                                QStringLiteral("--ratio-tolerance")};
     std::optional<int> baseNote;
+    bool toleranceGiven = false;
     QStringList positional;
     bool optionsEnded = false;
 
@@ -196,6 +201,12 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
             if (!readPhrase(value, options.phrase))
                 return bad(QStringLiteral("unknown phrase (scale or chord)"));
             options.phraseGiven = true;
+        } else if (argument == QLatin1String("--ratio-tolerance")) {
+            long double cents = 0;
+            if (!readLongDouble(value, cents) || !(cents >= 0 && cents <= maxRatioToleranceCents))
+                return bad(QStringLiteral("bad ratio tolerance (0..%1 cents)").arg(ldtqs(maxRatioToleranceCents, 6, false)));
+            options.ratioTolerance = cents;
+            toleranceGiven = true;
         } else if (argument == QLatin1String("--write-space")) {
             if (value.isEmpty())
                 return bad(QStringLiteral("empty file name"));
@@ -228,6 +239,10 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
     }
     if (options.phraseGiven && options.format != TuneOptions::Format::Wav) {
         error = QStringLiteral("--phrase goes with --format wav only");
+        return false;
+    }
+    if (toleranceGiven && options.format != TuneOptions::Format::Report) {
+        error = QStringLiteral("--ratio-tolerance goes with --format report only");
         return false;
     }
     if (positional.isEmpty()) {

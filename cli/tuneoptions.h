@@ -2,6 +2,7 @@
 #define TUNEOPTIONS_H
 
 #include "phrase.h"
+#include "tuninganalysis.h"
 #include "tuningmap.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ struct TuneOptions
     /// What --format wav renders; phraseGiven tells whether --phrase was used.
     Phrase phrase = Phrase::Scale;
     bool phraseGiven = false;
+    /// How far the report's simplest ratios may lie from the tuned notes, in cents.
+    long double ratioTolerance = defaultRatioToleranceCents;
     bool progress = false;
     bool help = false;
     bool version = false;

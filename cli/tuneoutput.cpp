@@ -140,7 +140,8 @@ QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning tuning)
         return text.toUtf8();
     }
     case TuneOptions::Format::Json: return json(made, map).toUtf8();
-    case TuneOptions::Format::Report: return tuningReportText(made, analyseTuning(made)).toUtf8();
+    case TuneOptions::Format::Report:
+        return tuningReportText(made, analyseTuning(made, defaultRatioLimit, options.ratioTolerance)).toUtf8();
     case TuneOptions::Format::Scala: return exported(options, map, TuningFileFormat::Scala);
     case TuneOptions::Format::KeyboardMapping: return exported(options, map, TuningFileFormat::KeyboardMapping);
     case TuneOptions::Format::AnaMark: return exported(options, map, TuningFileFormat::AnaMark);

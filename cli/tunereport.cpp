@@ -35,7 +35,21 @@ QString alignedTable(const QStringList& header, const QList<QStringList>& rows)
 
 QString ratioText(const NearestRatio& ratio)
 {
+    if (std::isnan(ratio.offsetCents))
+        return QStringLiteral("-");
     return QStringLiteral("%1/%2").arg(ratio.numerator).arg(ratio.denominator);
+}
+
+QString offsetText(const NearestRatio& ratio)
+{
+    return std::isnan(ratio.offsetCents) ? QStringLiteral("-") : roundedCents(ratio.offsetCents);
+}
+
+/// A size as the fraction it is, or as a decimal when it is none.
+QString sizeText(const long double& size)
+{
+    NearestRatio fraction;
+    return exactFraction(size, fraction) ? ratioText(fraction) : ldtqs(size, 10, false);
 }
 
 /// The pairs from the largest error down. Errors are compared as shown, rounded, so
@@ -68,15 +82,19 @@ QString tuningReportText(const MadeTuning& made, const TuningAnalysis& analysis)
     text += QStringLiteral("Cutoff:  %1\n").arg(ldtqs(made.cutoff, 6, false));
     text += QStringLiteral("All figures in cents; an error is the tuned size minus the scale space's.\n");
 
-    text += QStringLiteral("\nNotes, against the scale space and the nearest ratio with terms up to %1\n")
+    text += QStringLiteral("\nNotes, against the scale space, the simplest ratio within %1 cents and the nearest "
+                           "ratio with terms up to %2\n")
+                .arg(ldtqs(analysis.ratioToleranceCents, 6, false))
                 .arg(analysis.ratioLimit);
     QList<QStringList> noteRows;
     for (const NoteDeviation& note : analysis.notes)
-        noteRows << QStringList{QString::number(note.note),         roundedCents(note.tunedCents),
-                                roundedCents(note.spaceCents),      roundedCents(note.differenceCents),
-                                ratioText(note.nearest),            roundedCents(note.nearest.offsetCents)};
+        noteRows << QStringList{QString::number(note.note),    roundedCents(note.tunedCents),
+                                roundedCents(note.spaceCents), roundedCents(note.differenceCents),
+                                ratioText(note.simplest),      offsetText(note.simplest),
+                                ratioText(note.nearest),       offsetText(note.nearest)};
     text += alignedTable({QStringLiteral("Note"), QStringLiteral("Tuned"), QStringLiteral("Space"),
-                          QStringLiteral("Difference"), QStringLiteral("Nearest ratio"), QStringLiteral("Offset")},
+                          QStringLiteral("Difference"), QStringLiteral("Simplest ratio"), QStringLiteral("Offset"),
+                          QStringLiteral("Nearest ratio"), QStringLiteral("Offset")},
                          noteRows);
 
     text += QStringLiteral("\nIntervals, largest error first\n");
@@ -85,7 +103,7 @@ QString tuningReportText(const MadeTuning& made, const TuningAnalysis& analysis)
         const PairError& pair = analysis.pairs[index];
         pairRows << QStringList{QString::number(made.notes[static_cast<std::size_t>(pair.low)]),
                                 QString::number(made.notes[static_cast<std::size_t>(pair.high)]),
-                                ldtqs(pair.target, 10, false),
+                                sizeText(pair.target),
                                 roundedCents(ratioToCents(pair.target)),
                                 roundedCents(ratioToCents(pair.tuned)),
                                 roundedCents(pair.errorCents),

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "exportdialog.h"
+#include "listeningoutput.h"
 #include "shortcutsdialog.h"
 #include "tuningplayer.h"
 
@@ -14,7 +15,9 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 class TestPlay final : public QObject, private WindowFixture
 {
@@ -43,6 +46,29 @@ private slots:
     {
         window.reset();
         TuningPlayer::setDeviceFinder({});
+        TuningPlayer::setOutputMaker({});
+    }
+
+    /// Plays through a ListeningOutput that holds 140 ms ahead, as the sound server did.
+    std::shared_ptr<Listening> listen()
+    {
+        auto record = std::make_shared<Listening>();
+        TuningPlayer::setOutputMaker([record](QObject* parent) {
+            return new ListeningOutput(record, pcm::sampleRate * 140 / 1000, parent);
+        });
+        return record;
+    }
+
+    /// Starts Play Scale on three notes of 12edo, a phrase of a few seconds.
+    [[nodiscard]] bool playShortScale()
+    {
+        clickNotes({0, 4, 7});
+        if (!make())
+            return false;
+        QAction* scale = action("playScaleAction");
+        scale->setEnabled(true); // offered only where the machine has a device
+        scale->trigger();
+        return window->statusBar()->currentMessage() == QStringLiteral("Playing the scale");
     }
 
     void tuningMenuHoldsThePlayActions_data()
@@ -154,6 +180,86 @@ private slots:
         QCOMPARE(scaleTriggered.count(), 1);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Cannot play: No audio output device"));
         QVERIFY(!chord->isEnabled());
+    }
+
+    /// The output is stopped only after the phrase has been heard to its last frame,
+    /// though it runs dry while it still holds 140 ms; then the message goes.
+    void wholePhraseIsHeard()
+    {
+        const std::shared_ptr<Listening> record = listen();
+        QVERIFY(playShortScale());
+        QVERIFY(record->started);
+        QVERIFY(action("stopPlayingAction")->isEnabled());
+        const std::vector<qint16> phrase = Synth(window->makePlayedPhrase(Phrase::Scale)).renderAll();
+        QTRY_VERIFY_WITH_TIMEOUT(record->stopped, 20000);
+
+        const qint64 frames = static_cast<qint64>(phrase.size()) / pcm::channels;
+        QVERIFY2(record->heardAtStop >= frames,
+                 qPrintable(QString("%1 of %2 frames heard").arg(record->heardAtStop).arg(frames)));
+        int apart = 0;
+        for (std::size_t i = 0; i < phrase.size(); ++i)
+            apart = std::max(apart, std::abs(int(record->heard[i]) - int(phrase[i])));
+        QVERIFY2(apart <= 1, qPrintable(QString::number(apart)));
+        QVERIFY(std::all_of(record->heard.begin() + qsizetype(phrase.size()), record->heard.end(),
+                            [](qint16 sample) { return sample == 0; }));
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+        QVERIFY(!action("stopPlayingAction")->isEnabled());
+    }
+
+    void stoppingFadesOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Stop") << "stop";
+        QTest::newRow("Make") << "make";
+        QTest::newRow("closing the window") << "close";
+    }
+
+    /// Stopping mid-note: what the output held is heard as it was, then the sound falls
+    /// to 0 within 10 ms, and the output stops only after that has been heard.
+    void stoppingFadesOut()
+    {
+        QFETCH(QString, how);
+        const std::shared_ptr<Listening> record = listen();
+        QVERIFY(playShortScale());
+        const std::vector<qint16> phrase = Synth(window->makePlayedPhrase(Phrase::Scale)).renderAll();
+        // Well into the first note, which sounds for 0.44 s.
+        QTRY_VERIFY(record->heardFrames() >= pcm::sampleRate / 10);
+        const qint64 fadeFrom = record->read;
+        const qint64 tenMs = pcm::sampleRate / 100;
+        QVERIFY(fadeFrom + tenMs < pcm::sampleRate * 44 / 100);
+        if (how == "stop")
+            action("stopPlayingAction")->trigger();
+        else if (how == "make")
+            QTest::mouseClick(widget<QPushButton>("makeButton"), Qt::LeftButton);
+        else
+            window->close();
+        QVERIFY(!action("stopPlayingAction")->isEnabled());
+        QVERIFY(window->statusBar()->currentMessage() != QStringLiteral("Playing the scale"));
+        if (how == "close")
+            QVERIFY2(record->stopped, "closing returned before the fade was heard");
+        QTRY_VERIFY_WITH_TIMEOUT(record->stopped, 5000);
+
+        QVERIFY(record->heardAtStop >= fadeFrom + tenMs);
+        int loudest = 0;
+        for (qint64 i = 0; i < record->heardFrames(); ++i) {
+            const int heard = record->heard[std::size_t(2 * i)];
+            const int played = phrase[std::size_t(2 * i)];
+            if (i < fadeFrom)
+                QVERIFY2(std::abs(heard - played) <= 1, qPrintable(QString::number(i)));
+            else if (i < fadeFrom + tenMs)
+                QVERIFY2(std::abs(heard) <= std::abs(played) + 1, qPrintable(QString::number(i)));
+            else
+                QVERIFY2(heard == 0, qPrintable(QString("frame %1: %2").arg(i).arg(heard)));
+            if (i >= fadeFrom && i < fadeFrom + tenMs)
+                loudest = std::max(loudest, std::abs(played));
+        }
+        QVERIFY(loudest > 1000); // stopped where there was sound to cut
+        // No step at the stop larger than the wave's own steps.
+        int waveStep = 0;
+        for (qint64 i = fadeFrom - tenMs; i < fadeFrom + tenMs; ++i)
+            waveStep = std::max(waveStep, std::abs(int(phrase[std::size_t(2 * i + 2)]) - int(phrase[std::size_t(2 * i)])));
+        for (qint64 i = fadeFrom; i < fadeFrom + tenMs + 1; ++i)
+            QVERIFY(std::abs(int(record->heard[std::size_t(2 * i)]) - int(record->heard[std::size_t(2 * i - 2)])) <= waveStep + 1);
     }
 
     /// What Play sounds is the tuning at the reference and base note of the last

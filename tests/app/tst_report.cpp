@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -19,6 +21,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtCharts/QChartView>
+#include <QtCharts/QScatterSeries>
 
 #include <cmath>
 
@@ -233,10 +237,97 @@ private slots:
         QTest::mouseClick(part<QPushButton>("copyNotesButton"), Qt::LeftButton);
         lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0].split('\t').size(), 6);
+        QCOMPARE(lines[0], QString("Note\tTuned (cents)\tSpace (cents)\tDifference (cents)\tSimplest ratio\tOffset (cents)"
+                                   "\tNearest ratio\tOffset (cents)"));
         QCOMPARE(lines[4].split('\t').at(0), QString("13"));
         QCOMPARE(lines[1].split('\t').at(4), QString("1/1"));
+        QCOMPARE(lines[1].split('\t').at(6), QString("1/1"));
         QVERIFY(report()->statusBar()->currentMessage().contains("notes"));
+    }
+
+    /// The notes tab names the simplest ratio within the tolerance set in the window,
+    /// and the intervals tab shows fractional targets as fractions.
+    void simpleRatiosFollowTheTolerance()
+    {
+        clickNotes({0, 2, 4, 7});
+        widget<QComboBox>("weightFuncCombo")->setCurrentIndex(widget<QComboBox>("weightFuncCombo")->findText("Uniform"));
+        QVERIFY(make());
+        openReport();
+        QTRY_VERIFY(report() && report()->isVisible());
+        auto* tolerance = part<QDoubleSpinBox>("ratioToleranceSpinBox");
+        QVERIFY(tolerance);
+        QCOMPARE(tolerance->value(), 10.0);
+        const auto cell = [this](int row, int column) { return notes()->model()->index(row, column).data().toString(); };
+        QCOMPARE(cell(2, AnalysisTableModel::NoteNumber), QString("5"));
+        QCOMPARE(cell(2, AnalysisTableModel::NoteSimplest), QString("5/4"));
+        QCOMPARE(cell(3, AnalysisTableModel::NoteSimplest), QString("3/2"));
+        const long double third = ratioToCents(window->getMadeTuning().ratios[2]);
+        QCOMPARE(cell(2, AnalysisTableModel::NoteSimplestOffset), roundedCents(third - ratioToCents(1.25L)));
+
+        // Narrower than the third's offset from 5/4: another fraction, or none, is named.
+        const double offset = std::fabs(double(third - ratioToCents(1.25L)));
+        QVERIFY(offset > 0.1); // the search tempers the third, so the narrowing means something
+        tolerance->setValue(offset / 2);
+        const NearestRatio narrow = simplestRatio(window->getMadeTuning().ratios[2], tolerance->value(), defaultRatioLimit);
+        QVERIFY(cell(2, AnalysisTableModel::NoteSimplest) != QString("5/4"));
+        QCOMPARE(cell(2, AnalysisTableModel::NoteSimplest),
+                 std::isnan(narrow.offsetCents) ? QString("-") : QString("%1/%2").arg(narrow.numerator).arg(narrow.denominator));
+        QVERIFY(notes()->model()->headerData(AnalysisTableModel::NoteSimplest, Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QString::number(tolerance->value())));
+
+        QSet<QString> targets;
+        for (int row = 0; row < intervals()->model()->rowCount(); ++row)
+            targets.insert(intervals()->model()->index(row, AnalysisTableModel::PairTarget).data().toString());
+        QCOMPARE(targets, QSet<QString>({"9/8", "5/4", "3/2", "4/3", "6/5"}));
+    }
+
+    /// A closed report is not rebuilt by Make; it shows the latest tuning once opened.
+    void closedReportCatchesUpWhenOpened()
+    {
+        openReport();
+        QTRY_VERIFY(report() && report()->isVisible());
+        report()->close();
+        QVERIFY(!report()->isVisible());
+        QVERIFY(make());
+        QCOMPARE(intervals()->model()->rowCount(), 0); // nothing built while closed
+        reportAction()->trigger();
+        QTRY_VERIFY(report()->isVisible());
+        QCOMPARE(intervals()->model()->rowCount(), 78);
+        QCOMPARE(notes()->model()->rowCount(), 13);
+    }
+
+    /// A large tuning is drawn with at most the plots' point budget, its largest error among them.
+    void largeTuningsPlotFewPoints()
+    {
+        widget<QSpinBox>("rangeSpinBox")->setValue(121);
+        // Uniform weights keep the search of 121 notes quick.
+        widget<QComboBox>("weightFuncCombo")->setCurrentIndex(widget<QComboBox>("weightFuncCombo")->findText("Uniform"));
+        QVERIFY(make());
+        QCOMPARE(window->getMadeTuning().notes.size(), std::size_t(121));
+        openReport();
+        QTRY_VERIFY(report() && report()->isVisible());
+        QCOMPARE(intervals()->model()->rowCount(), 121 * 120 / 2);
+        const int points = report()->plottedErrorPoints();
+        QVERIFY2(points > 10 && points <= ReportWindow::maxPlottedPoints, qPrintable(QString::number(points)));
+        // The extremes stay: the largest error each way.
+        const TuningAnalysis analysis = analyseTuning(window->getMadeTuning());
+        const auto [lowest, highest] = std::minmax_element(
+            analysis.pairs.cbegin(), analysis.pairs.cend(),
+            [](const PairError& a, const PairError& b) { return a.errorCents < b.errorCents; });
+        QVERIFY(lowest->errorCents < 0 && highest->errorCents > 0);
+        auto* chart = report()->findChild<QChartView*>("errorChart")->chart();
+        QList<QPointF> shown;
+        for (QAbstractSeries* series : chart->series())
+            if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+                shown += scatter->points();
+        for (const PairError* extreme : {&*lowest, &*highest})
+            QVERIFY(shown.contains(QPointF(double(extreme->weight), double(extreme->errorCents))));
+
+        // A small one keeps every interval.
+        clickNotes({0, 4, 7, 12});
+        QVERIFY(make());
+        QTRY_COMPARE(report()->plottedErrorPoints(), 6);
     }
 };
 

@@ -176,6 +176,59 @@ private slots:
         QCOMPARE(run.out, QString::fromUtf8(expected.readAll()));
     }
 
+    // The simplest ratio within the tolerance names the just intervals a tempered
+    // scale stands for, and targets that are fractions read as fractions.
+    void reportNamesSimpleRatios_data()
+    {
+        QTest::addColumn<QStringList>("tolerance");
+        QTest::addColumn<QString>("third");  // the simplest ratio of note 4
+        QTest::addColumn<QString>("title");
+        // The third is tuned to 391.69 cents, 5.38 above 5/4 and 0.11 below 79/63.
+        QTest::newRow("default") << QStringList{} << "5/4" << "the simplest ratio within 10 cents";
+        QTest::newRow("one cent") << QStringList{"--ratio-tolerance", "1"} << "69/55" << "the simplest ratio within 1 cents";
+        QTest::newRow("a tenth of a cent") << QStringList{"--ratio-tolerance=0.1"} << "-"
+                                           << "the simplest ratio within 0.1 cents";
+    }
+
+    void reportNamesSimpleRatios()
+    {
+        QFETCH(QStringList, tolerance);
+        QFETCH(QString, third);
+        QFETCH(QString, title);
+        const Run run = tune(QStringList{"--format", "report", "--notes", "0,2,4,7", "--weights", "uniform"} + tolerance
+                             + QStringList{"12edo"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(title), qPrintable(run.out));
+        const QString notesTable = run.out.section("\nNotes, against", 1).section("\n\n", 0, 0);
+        QStringList rows = notesTable.split('\n', Qt::SkipEmptyParts).mid(1);
+        QCOMPARE(rows.takeFirst().simplified(), QString("Note Tuned Space Difference Simplest ratio Offset Nearest ratio Offset"));
+        QMap<int, QStringList> cells;
+        for (const QString& row : rows)
+            cells.insert(row.simplified().section(' ', 0, 0).toInt(), row.simplified().split(' '));
+        QCOMPARE(cells.keys(), QList<int>({0, 2, 4, 7}));
+        QCOMPARE(cells[0].at(4), QString("1/1"));
+        QCOMPARE(cells[4].at(4), third);
+        // The tuned note's cents less the ratio's (both shown rounded to a thousandth).
+        if (third == "-") {
+            QCOMPARE(cells[4].at(5), QString("-"));
+        } else {
+            const long double ratio = third.section('/', 0, 0).toDouble() / third.section('/', 1, 1).toDouble();
+            const double expected = cells[4].at(1).toDouble() - double(ratioToCents(ratio));
+            QVERIFY2(std::fabs(cells[4].at(5).toDouble() - expected) <= 0.0011, qPrintable(cells[4].join(' ')));
+        }
+        if (tolerance.isEmpty()) {
+            QCOMPARE(cells[7].at(4), QString("3/2"));
+            QCOMPARE(cells[2].at(4), QString("9/8"));
+        }
+
+        const QString intervals = run.out.section("\nIntervals, largest error first\n", 1).section("\n\n", 0, 0);
+        QSet<QString> targets;
+        for (const QString& row : intervals.split('\n', Qt::SkipEmptyParts).mid(1))
+            targets.insert(row.simplified().split(' ').at(2));
+        // The built-in 12edo asks for sizes by step count: notes 2 and 4 are a 9/8 apart.
+        QCOMPARE(targets, QSet<QString>({"9/8", "5/4", "3/2", "4/3", "6/5"}));
+    }
+
     // The built-in 12edo asks for just sizes by step count, which no tuning meets: the
     // JSON carries the module's figures and the report lists every interval, largest
     // error first, by the notes of the space.
@@ -548,6 +601,14 @@ private slots:
                                             << "--phrase goes with --format wav only";
         QTest::newRow("phrase with another format") << QStringList{"--phrase", "scale", "--format", "scl", "12edo"} << 2
                                                     << "--phrase goes with --format wav only";
+        QTest::newRow("ratio tolerance negative") << QStringList{"--format", "report", "--ratio-tolerance", "-1", "12edo"} << 2
+                                                  << "bad ratio tolerance (0..50 cents) '-1' for --ratio-tolerance";
+        QTest::newRow("ratio tolerance too wide") << QStringList{"--format", "report", "--ratio-tolerance=51", "12edo"} << 2
+                                                  << "'51' for --ratio-tolerance";
+        QTest::newRow("ratio tolerance NaN") << QStringList{"--format", "report", "--ratio-tolerance", "nan", "12edo"} << 2
+                                             << "'nan' for --ratio-tolerance";
+        QTest::newRow("ratio tolerance without report") << QStringList{"--ratio-tolerance", "5", "12edo"} << 2
+                                                        << "--ratio-tolerance goes with --format report only";
         QTest::newRow("empty output") << QStringList{"--output=", "12edo"} << 2 << "empty file name '' for --output";
         QTest::newRow("missing file") << QStringList{"/nonexistent/space.qdy"} << 1
                                       << "no such file or built-in scale space '/nonexistent/space.qdy'";

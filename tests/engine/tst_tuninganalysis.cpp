@@ -240,8 +240,112 @@ private slots:
         }
     }
 
+    void simplestRatios_data()
+    {
+        QTest::addColumn<long double>("value");
+        QTest::addColumn<long double>("toleranceCents");
+        QTest::addColumn<long long>("numerator");
+        QTest::addColumn<long long>("denominator");
+        QTest::addColumn<long double>("offset");
+
+        const auto cents = [](const long double& c) { return std::exp2(c / 1200); };
+        QTest::newRow("5/4 exactly") << 1.25L << 10.0L << 5LL << 4LL << 0.0L;
+        QTest::newRow("equal fifth") << std::pow(2.0L, 7.0L / 12) << 10.0L << 3LL << 2LL << -1.955L;
+        QTest::newRow("wide third") << cents(391.69L) << 10.0L << 5LL << 4LL << 5.376L;
+        // The equal third lies 13.7 cents above 5/4: beyond ten cents, the simplest
+        // fraction near it is 19/15; at fifteen cents it is 5/4 again.
+        QTest::newRow("equal third") << std::pow(2.0L, 4.0L / 12) << 10.0L << 19LL << 15LL << -9.244L;
+        QTest::newRow("equal third, 15 cents") << std::pow(2.0L, 4.0L / 12) << 15.0L << 5LL << 4LL << 13.686L;
+        QTest::newRow("unison") << 1.0L << 10.0L << 1LL << 1LL << 0.0L;
+        QTest::newRow("an octave and a fifth") << 3.0L * cents(4) << 10.0L << 3LL << 1LL << 4.0L;
+        QTest::newRow("below the unison") << 2.0L / 3 << 10.0L << 2LL << 3LL << 0.0L;
+        QTest::newRow("no tolerance, 81/80") << 81.0L / 80 << 0.0L << 81LL << 80LL << 0.0L;
+        // A syntonic comma from 1/1 is beyond 20 cents; within 25 it is the unison.
+        QTest::newRow("comma, 20 cents") << 81.0L / 80 << 20.0L << 43LL << 42LL << -19.231L;
+        QTest::newRow("comma, 25 cents") << 81.0L / 80 << 25.0L << 1LL << 1LL << 21.506L;
+        QTest::newRow("high value") << 1000.5L << 0.0L << 2001LL << 2LL << 0.0L;
+        QTest::newRow("tiny value") << 1.0L / 3000 << 0.0L << 1LL << 3000LL << 0.0L;
+    }
+
+    void simplestRatios()
+    {
+        QFETCH(long double, value);
+        QFETCH(long double, toleranceCents);
+        QFETCH(long long, numerator);
+        QFETCH(long long, denominator);
+        QFETCH(long double, offset);
+
+        const NearestRatio ratio = simplestRatio(value, toleranceCents);
+        QCOMPARE(ratio.numerator, numerator);
+        QCOMPARE(ratio.denominator, denominator);
+        QVERIFY2(std::fabs(ratio.offsetCents - offset) <= 1e-3L, qPrintable(QString::number(double(ratio.offsetCents))));
+    }
+
+    // No fraction of smaller height lies within the tolerance: what trying every
+    // fraction with denominators up to 1000 finds.
+    void simplestRatiosMatchTrial()
+    {
+        for (const long double tolerance : {1.0L, 5.0L, 10.0L, 30.0L}) {
+            for (int cents = -1250; cents <= 3700; cents += 37) {
+                const long double value = std::exp2(cents / 1200.0L);
+                const NearestRatio found = simplestRatio(value, tolerance);
+                const QByteArray where = QByteArray::number(cents) + " cents, tolerance " + QByteArray::number(double(tolerance));
+                QVERIFY2(std::fabs(found.offsetCents) <= tolerance + 1e-9L, where);
+                long long least = 0;
+                for (long long q = 1; q <= 1000; ++q) {
+                    const auto lowest = static_cast<long long>(q * value * std::exp2(-tolerance / 1200));
+                    for (long long p = std::max(1LL, lowest - 1); p <= lowest + q; ++p) {
+                        const long double offset = cents - ratioToCents(static_cast<long double>(p) / q);
+                        if (std::fabs(offset) <= tolerance && (least == 0 || p * q < least))
+                            least = p * q;
+                    }
+                }
+                QVERIFY2(least > 0, where);
+                QCOMPARE(found.numerator * found.denominator, least);
+            }
+        }
+    }
+
+    void exactFractions_data()
+    {
+        QTest::addColumn<long double>("value");
+        QTest::addColumn<bool>("isFraction");
+        QTest::addColumn<long long>("numerator");
+        QTest::addColumn<long long>("denominator");
+
+        QTest::newRow("16/15") << 16.0L / 15 << true << 16LL << 15LL;
+        QTest::newRow("45/32") << 45.0L / 32 << true << 45LL << 32LL;
+        QTest::newRow("two") << 2.0L << true << 2LL << 1LL;
+        // A fifth above a minor third, worked out the way the table does it.
+        QTest::newRow("product") << (6.0L / 5) * (3.0L / 2) / (9.0L / 8) << true << 8LL << 5LL;
+        QTest::newRow("equal semitone") << std::pow(2.0L, 1.0L / 12) << false << 0LL << 0LL;
+        QTest::newRow("decimal near 16/15") << 1.0666667L << false << 0LL << 0LL;
+        QTest::newRow("zero") << 0.0L << false << 0LL << 0LL;
+        QTest::newRow("infinity") << std::numeric_limits<long double>::infinity() << false << 0LL << 0LL;
+    }
+
+    void exactFractions()
+    {
+        QFETCH(long double, value);
+        QFETCH(bool, isFraction);
+        QFETCH(long long, numerator);
+        QFETCH(long long, denominator);
+        NearestRatio fraction;
+        QCOMPARE(exactFraction(value, fraction), isFraction);
+        if (isFraction) {
+            QCOMPARE(fraction.numerator, numerator);
+            QCOMPARE(fraction.denominator, denominator);
+        }
+    }
+
     void badInput()
     {
+        QVERIFY(std::isnan(simplestRatio(0, 10).offsetCents));
+        QVERIFY(std::isnan(simplestRatio(1.5L, -1).offsetCents));
+        QVERIFY(std::isnan(simplestRatio(1.5L, std::numeric_limits<long double>::quiet_NaN()).offsetCents));
+        // An irrational size with no tolerance has no fraction within the term limit.
+        QVERIFY(std::isnan(simplestRatio(std::sqrt(2.0L), 0, 1000).offsetCents));
+
         QVERIFY(std::isnan(nearestRatio(0).offsetCents));
         QVERIFY(std::isnan(nearestRatio(-1.5L).offsetCents));
         QVERIFY(std::isnan(nearestRatio(std::numeric_limits<long double>::infinity()).offsetCents));

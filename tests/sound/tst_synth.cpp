@@ -243,6 +243,80 @@ private slots:
         QVERIFY2(mostApart <= 1, qPrintable(QString::number(mostApart)));
     }
 
+    /// Silence after the phrase: the sound as before, then exactly that many zero frames.
+    void streamEndsWithTheSilenceAsked()
+    {
+        const std::vector<SoundNote> notes = makePhrase(Phrase::Scale, onMiddleC({1.0L, 1.5L}));
+        const std::vector<qint16> whole = Synth(notes).renderAll();
+        PhraseStream stream(notes);
+        QVERIFY(stream.open(QIODevice::ReadOnly));
+        stream.setTrailingSilence(frameOf(0.2));
+        QCOMPARE(stream.totalFrameCount(), stream.frameCount() + frameOf(0.2));
+        QByteArray read;
+        while (!stream.atEnd())
+            read += stream.read(3001 * pcm::bytesPerFrame);
+        QCOMPARE(read.size(), qsizetype(whole.size() * 2 + frameOf(0.2) * pcm::bytesPerFrame));
+        const auto* streamed = reinterpret_cast<const qint16*>(read.constData());
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            QVERIFY(std::abs(int(streamed[i]) - int(whole[i])) <= 1);
+        QVERIFY(std::all_of(streamed + whole.size(), streamed + read.size() / 2, [](qint16 s) { return s == 0; }));
+    }
+
+    void fadeOutRampsToSilence_data()
+    {
+        QTest::addColumn<double>("stopAt");    // seconds into the phrase
+        QTest::addColumn<int>("fadeFrames");
+        QTest::newRow("mid-note, 8 ms") << 0.2 << int(frameOf(0.008));
+        QTest::newRow("chord, 5 ms") << 1.0 << int(frameOf(0.005));
+        QTest::newRow("one frame") << 0.3 << 1;
+    }
+
+    /// A stop mid-wave: from the frame it is asked at, the sound falls smoothly to 0
+    /// within the fade, and nothing but silence follows.
+    void fadeOutRampsToSilence()
+    {
+        QFETCH(double, stopAt);
+        QFETCH(int, fadeFrames);
+        const std::vector<SoundNote> notes = makePhrase(Phrase::Scale, onMiddleC({1.0L, 1.25L, 1.5L}));
+        const std::vector<qint16> whole = Synth(notes).renderAll();
+        PhraseStream stream(notes);
+        QVERIFY(stream.open(QIODevice::ReadOnly));
+        stream.setTrailingSilence(frameOf(0.1));
+        const qint64 stop = frameOf(stopAt);
+        QByteArray read = stream.read(stop * pcm::bytesPerFrame);
+        int loud = 0; // loud where it is stopped, so the fade has something to do
+        for (qint64 i = stop; i < stop + frameOf(0.01); ++i)
+            loud = std::max(loud, std::abs(int(whole[std::size_t(2 * i)])));
+        QVERIFY(loud > 1000);
+        stream.fadeOut(fadeFrames);
+        QVERIFY(stream.isFading());
+        QCOMPARE(stream.frameCount(), stop + fadeFrames);
+        while (!stream.atEnd())
+            read += stream.read(777 * pcm::bytesPerFrame);
+        QCOMPARE(read.size() / pcm::bytesPerFrame, qsizetype(stop + fadeFrames + frameOf(0.1)));
+        const auto* streamed = reinterpret_cast<const qint16*>(read.constData());
+        const auto frames = read.size() / pcm::bytesPerFrame;
+        int largestStep = 0;
+        for (qsizetype i = 1; i < frames; ++i)
+            largestStep = std::max(largestStep, std::abs(int(streamed[2 * i]) - int(streamed[2 * (i - 1)])));
+        int wholeStep = 0;
+        for (std::size_t i = 2; i < whole.size(); i += 2)
+            wholeStep = std::max(wholeStep, std::abs(int(whole[i]) - int(whole[i - 2])));
+        for (qsizetype i = stop; i < frames; ++i) {
+            const int sample = streamed[2 * i];
+            if (i >= stop + fadeFrames)
+                QCOMPARE(sample, 0);
+            else
+                QVERIFY(std::abs(sample) <= std::abs(int(whole[std::size_t(2 * i)])) + 1);
+        }
+        // No jump larger than the wave itself makes, when the fade has room.
+        if (fadeFrames >= frameOf(0.005))
+            QVERIFY2(largestStep <= wholeStep + 1, qPrintable(QString("%1 > %2").arg(largestStep).arg(wholeStep)));
+        // A second stop changes nothing.
+        stream.fadeOut(1);
+        QCOMPARE(stream.frameCount(), stop + fadeFrames);
+    }
+
     /// Notes nobody can hear are left out; they neither make noise nor quieten the others.
     void unplayableNotesAreLeftOut()
     {
