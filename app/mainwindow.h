@@ -194,16 +194,25 @@ private:
     bool maybeKeepChanges();
     /// Save, or Save As where Save is off, of every note of the space; false if nothing was written.
     bool saveWholeSpace();
-    /// Writes pattern to path, then says so in the status bar; a failure is also shown as a warning.
-    bool writeSpace(const QString& path, const std::vector<std::vector<long double>>& pattern);
-    /// Asks for a file, writes pattern to it and switches to it; false if nothing was written.
-    bool saveSpaceAs(const std::vector<std::vector<long double>>& pattern);
-    /// Shows a read pattern as the current space under name, with a fresh undo history.
-    void showScaleSpace(const QString& name, const std::vector<std::vector<long double>>& pattern, const bool& adjustRange);
+    /// The notes of one whole repetition, 0 .. n: what a file of the whole space holds.
+    std::vector<int> wholeSpaceNotes() const;
+    /// Writes pattern and typed weights (none: empty) to path, then says so in the status
+    /// bar; a failure is also shown as a warning.
+    bool writeSpace(const QString& path, const std::vector<std::vector<long double>>& pattern,
+                    const std::vector<std::vector<long double>>& weights);
+    /// Asks for a file, writes pattern and weights to it and switches to it; false if nothing was written.
+    bool saveSpaceAs(const std::vector<std::vector<long double>>& pattern,
+                     const std::vector<std::vector<long double>>& weights);
+    /// Shows a read pattern as the current space under name, with a fresh undo history and
+    /// the typed weights read with it; without any, the weights follow the weight function.
+    void showScaleSpace(const QString& name, const std::vector<std::vector<long double>>& pattern,
+                        const bool& adjustRange, const std::vector<std::vector<long double>>& weights = {});
     /// The window title of a space, with the marker of unsaved changes.
     void setSpaceTitle(const QString& name);
-    /// Reads a scale-space or Scala file; false with a reason to follow "Cannot open PATH: ".
-    bool readSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern, QString& reason) const;
+    /// Reads a scale-space file with its typed weights, or a Scala file; false with a reason
+    /// to follow "Cannot open PATH: ".
+    bool readSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern,
+                       std::vector<std::vector<long double>>& weights, QString& reason) const;
     /// Opens a file chosen from the File menu and shows it in the scale-space list.
     void openFromMenu(const QString& path);
     void rememberRecentFile(const QString& path);
@@ -217,11 +226,19 @@ private:
     void changeWeighting(const bool& attenuation, const int& value);
     /// The weight function's entry as a setting of the model.
     void applyWeightFunction(const int& index);
+    /// The open cell editor that watched is or lies in; null for any other object.
+    QWidget* cellEditor(QObject* watched) const;
     /// Closes an open cell editor without taking its text.
     bool discardCellEditor(QObject* watched);
+    /// Hands the editor's text to the model and closes it.
+    void commitCellEditor(QWidget* editor);
 
     /// Writes the last finished tuning into the output box as ratios and cents.
     void displayTuning();
+    /// Empties the output box, cancelling a running job: the tuning belonged to another space.
+    void dropTuning();
+    /// No tuning is shown any more: Export, Play and Report have nothing to act on.
+    void forgetMadeTuning();
     /// Runs change, then puts the table's selected cell back if it had one:
     /// model setters reset the view, which drops its current cell.
     void keepTableCell(const std::function<void()>& change);
@@ -256,6 +273,8 @@ private:
     /// What the running job was started from, and the last finished tuning with its sources.
     MadeTuning pendingTuning;
     MadeTuning madeTuning;
+    /// The space, notes and dial of the running job, shown over the box with its tuning.
+    QString pendingSource;
     ScaleSpace scaleSpace;
     ScaleSpaceModel* model;
     std::vector<int> selectedNotes;

@@ -47,7 +47,8 @@ void MainWindow::initialiseFileMenu()
 
     auto* saveAs = new QAction(QStringLiteral("Save &As..."), this);
     saveAs->setObjectName(QStringLiteral("saveAsAction"));
-    saveAs->setShortcut(QKeySequence::SaveAs);
+    // Named outright: the platform's Save As sequence is empty on some desktops.
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     saveAs->setShortcutContext(Qt::WidgetShortcut);
     saveAs->setEnabled(ui->saveAsButton->isEnabled());
     connect(saveAs, &QAction::triggered, this, &MainWindow::handleSaveSubScaleSpaceAs);

@@ -10,6 +10,7 @@
 #include "tuningtext.h"
 
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
@@ -21,6 +22,9 @@
 #include <utility>
 
 namespace {
+
+const QString outputTitle = QStringLiteral("Maker Output");
+const QString cancelledText = QStringLiteral("Cancelled");
 
 /// Wide enough for the longest number the box can show on one line, with the
 /// document's margins, the frame and a vertical scroll bar; never narrower than the
@@ -49,10 +53,29 @@ int outputBoxWidth(const QPlainTextEdit& box)
     return std::max(box.width() + 24, needed);
 }
 
+/// The notes as the table's headers count them, from 1, with runs joined: "1–13", "1, 5, 8–10".
+QString shownNotes(const std::vector<int>& notes)
+{
+    QStringList parts;
+    for (std::size_t first = 0; first < notes.size();) {
+        std::size_t last = first;
+        while (last + 1 < notes.size() && notes[last + 1] == notes[last] + 1)
+            ++last;
+        parts << (last > first + 1 ? QStringLiteral("%1–%2").arg(notes[first] + 1).arg(notes[last] + 1)
+                                   : QString::number(notes[first] + 1));
+        if (last == first + 1)
+            parts << QString::number(notes[last] + 1);
+        first = last + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void MainWindow::initialiseMakeCancelButtons()
 {
+    // The box's title names what the tuning shown was made from; long selections wrap.
+    ui->label_7->setWordWrap(true);
     ui->cancelButton->setEnabled(false);
     ui->temperamentBox->installEventFilter(this);
     ui->temperamentBox->setFixedWidth(outputBoxWidth(*ui->temperamentBox));
@@ -89,6 +112,10 @@ void MainWindow::startMaking()
     ui->makeProgressBar->setValue(0);
     ui->temperamentBox->setPlainText(QStringLiteral("Making tuning..."));
     cancelRequested.store(false);
+    if (statusBar()->currentMessage() == cancelledText)
+        statusBar()->clearMessage();
+    // The box no longer shows the last tuning: nothing may act on it any more.
+    forgetMadeTuning();
 
     // Gathered here, on the main thread: the worker never reads the model.
     TuningJobSettings job;
@@ -111,6 +138,9 @@ void MainWindow::startMaking()
     pendingTuning.intervals = job.intervals;
     pendingTuning.unweighted = job.unweighted;
     pendingTuning.cutoff = job.cutoff;
+    pendingSource = QStringLiteral("%1, notes %2, dial %3")
+                        .arg(pendingTuning.spaceName, shownNotes(pendingTuning.notes))
+                        .arg(ui->cutoffDial->value());
 
     tuningFuture = QtConcurrent::run([this, job = std::move(job)] {
         return runTuningJob(job, cancelRequested, [this](int percent) {
@@ -130,6 +160,26 @@ void MainWindow::cancelMaking()
     ui->cancelButton->setEnabled(false);
     ui->clearButton->setEnabled(true);
     ui->temperamentBox->clear();
+    statusBar()->showMessage(cancelledText);
+}
+
+void MainWindow::dropTuning()
+{
+    // A running job works for the space shown before; its result would belong to neither.
+    cancelMaking();
+    tuning.clear();
+    ui->temperamentBox->clear();
+    ui->makeProgressBar->setValue(0);
+    forgetMadeTuning();
+}
+
+void MainWindow::forgetMadeTuning()
+{
+    ui->label_7->setText(outputTitle);
+    if (madeTuning.isEmpty())
+        return;
+    madeTuning = MadeTuning();
+    emit madeTuningChanged();
 }
 
 void MainWindow::makingTuningFinished()
@@ -148,9 +198,11 @@ void MainWindow::makingTuningFinished()
     if (tuning.empty())
         ui->makeProgressBar->setValue(0); // the search failed: nothing was made
     madeTuning = MadeTuning();
+    ui->label_7->setText(outputTitle);
     if (!tuning.empty() && tuning.size() == pendingTuning.notes.size()) {
         madeTuning = pendingTuning;
         madeTuning.ratios = tuning;
+        ui->label_7->setText(outputTitle + QLatin1Char('\n') + pendingSource);
     }
     displayTuning();
     emit madeTuningChanged();

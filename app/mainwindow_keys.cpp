@@ -7,10 +7,12 @@
 #include "scalespacedelegate.h"
 #include "tuningtext.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QTableView>
 #include <QToolTip>
 
@@ -44,10 +46,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != this)
             break;
+        // An open menu bar or popup steers with the arrows, Tab and Space itself.
+        if (QApplication::activePopupWidget() || qobject_cast<const QMenuBar*>(widget))
+            break;
         const auto& key = static_cast<const QKeyEvent&>(*event);
         // Escape first drops what was typed into a cell, as item views do; its own rule follows.
         if (key.key() == Qt::Key_Escape)
             discardCellEditor(watched);
+        if (QWidget* editor = cellEditor(watched)) {
+            // Sizes such as "1 3/4" need the space; typed text is never dropped by Tab.
+            if (key.key() == Qt::Key_Space)
+                break;
+            if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+                commitCellEditor(editor);
+        }
         // The cell keys need a current cell; the window's keys work without one too.
         if (watched == ui->scaleSpaceTable && ui->scaleSpaceTable->currentIndex().isValid() && handleTableKey(key))
             return true;
@@ -79,24 +91,41 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool MainWindow::discardCellEditor(QObject* watched)
+QWidget* MainWindow::cellEditor(QObject* watched) const
 {
     QTableView* table = ui->scaleSpaceTable;
     auto* editor = qobject_cast<QWidget*>(watched);
     while (editor && editor->parentWidget() != table->viewport())
         editor = editor->parentWidget();
     if (!editor || editor != table->indexWidget(table->currentIndex()))
+        return nullptr;
+    return editor;
+}
+
+bool MainWindow::discardCellEditor(QObject* watched)
+{
+    QWidget* editor = cellEditor(watched);
+    if (!editor)
         return false;
     // The view's own slot closes the editor without handing its text to the model.
-    QMetaObject::invokeMethod(table, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+    QMetaObject::invokeMethod(ui->scaleSpaceTable, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
     return true;
+}
+
+void MainWindow::commitCellEditor(QWidget* editor)
+{
+    // As Enter does: the text goes to the model, which says why if it refuses it.
+    QTableView* table = ui->scaleSpaceTable;
+    QMetaObject::invokeMethod(table, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(table, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 bool MainWindow::handleTableKey(const QKeyEvent& key)
 {
     const QModelIndex cur = ui->scaleSpaceTable->currentIndex();
-    const bool shift = key.modifiers() == Qt::ShiftModifier;
+    const bool shift = (key.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 
     if (key.matches(QKeySequence::Copy)) {
         QGuiApplication::clipboard()->setText(clipboardText(model->currentValue(cur.row(), cur.column())));
@@ -143,15 +172,18 @@ void MainWindow::jumpRepetition(const int& rowSteps, const int& columnSteps)
 bool MainWindow::handleWindowKey(const QKeyEvent& key)
 {
     const int k = key.key();
-    const bool ctrl = key.modifiers() == Qt::ControlModifier;
-    const bool shift = key.modifiers() == Qt::ShiftModifier;
+    // The keypad's Enter, "+" and "-" carry the keypad modifier as well.
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
     const int n = scaleSpace.noteCount();
     const int range = model->getRange();
     QSpinBox* rangeBox = ui->rangeSpinBox;
     const ScaleSpaceDelegate* delegate = tableDelegate();
     const bool remembered = delegate && delegate->getLastSelectedIndex().has_value();
 
-    if (k == Qt::Key_Tab) {
+    // Shift+Tab arrives as Backtab; Tab's rule holds with any modifiers.
+    if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
         swapDisplayMode();
         return true;
     }
@@ -163,7 +195,8 @@ bool MainWindow::handleWindowKey(const QKeyEvent& key)
         handleSaveSubScaleSpace();
         return true;
     }
-    if (key.matches(QKeySequence::SaveAs)) {
+    // Ctrl+Shift+S itself: the platform's Save As sequence is empty on some desktops.
+    if (key.matches(QKeySequence::SaveAs) || (k == Qt::Key_S && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
         handleSaveSubScaleSpaceAs();
         return true;
     }

@@ -32,8 +32,5 @@ void MainWindow::clearTemperamentBox()
     tuning.clear();
     ui->temperamentBox->clear();
     ui->makeProgressBar->setValue(0);
-    if (!madeTuning.isEmpty()) {
-        madeTuning = MadeTuning();
-        emit madeTuningChanged();
-    }
+    forgetMadeTuning();
 }

@@ -12,6 +12,10 @@ void MainWindow::initialiseReportMenu()
     reportAction->setObjectName(QStringLiteral("reportAction"));
     reportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(reportAction, &QAction::triggered, this, &MainWindow::handleShowReport);
+    // Only the tuning shown in the output box is reported, and only while it is shown.
+    reportAction->setEnabled(!madeTuning.isEmpty());
+    connect(this, &MainWindow::madeTuningChanged, this,
+            [this, reportAction] { reportAction->setEnabled(!madeTuning.isEmpty()); });
     // An open report follows every Make and Clear; a hidden one catches up when shown.
     connect(this, &MainWindow::madeTuningChanged, this, [this] {
         if (reportWindow && reportWindow->isVisible())

@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QUndoStack>
 
+#include <numeric>
+
 namespace {
 
 /// The chosen path with the scale-space extension added when it has another one or none,
@@ -40,11 +42,12 @@ void MainWindow::handleSaveSubScaleSpace()
         handleSaveSubScaleSpaceAs();
         return;
     }
-    const auto pattern = scaleSpace.makeSubSizePattern(notesToSave());
-    if (!writeSpace(currentUrl.toLocalFile(), pattern))
+    const std::vector<int> notes = notesToSave();
+    if (!writeSpace(currentUrl.toLocalFile(), scaleSpace.makeSubSizePattern(notes), model->typedWeightPattern(notes)))
         return; // the file keeps its previous content and the window stays as it was
-    // Only a file that holds the whole space shown leaves nothing unsaved.
-    if (pattern == scaleSpace.getSizePattern())
+    // Only a file that holds the whole space leaves nothing unsaved; that file is the
+    // one the question on closing saves too.
+    if (notes == wholeSpaceNotes())
         undoStack->setClean();
     if (const ScaleSpaceDelegate* delegate = tableDelegate())
         delegate->setLastSelectedIndex(std::nullopt);
@@ -54,10 +57,20 @@ void MainWindow::handleSaveSubScaleSpaceAs()
 {
     if (!ui->saveAsButton->isEnabled())
         return;
-    saveSpaceAs(scaleSpace.makeSubSizePattern(notesToSave()));
+    const std::vector<int> notes = notesToSave();
+    saveSpaceAs(scaleSpace.makeSubSizePattern(notes), model->typedWeightPattern(notes));
 }
 
-bool MainWindow::saveSpaceAs(const std::vector<std::vector<long double>>& pattern)
+std::vector<int> MainWindow::wholeSpaceNotes() const
+{
+    // Notes 0 .. n: the sizes as the table shows them, note n closing the repetition.
+    std::vector<int> notes(static_cast<std::size_t>(scaleSpace.noteCount()) + 1);
+    std::iota(notes.begin(), notes.end(), 0);
+    return notes;
+}
+
+bool MainWindow::saveSpaceAs(const std::vector<std::vector<long double>>& pattern,
+                             const std::vector<std::vector<long double>>& weights)
 {
     const QUrl chosen = fileDialog::getSaveFileUrl(this, QStringLiteral("Save File"), QUrl::fromLocalFile(QDir::currentPath()),
                                                    fileDialog::scaleSpaceFilter(), dbUtils::filetypeName);
@@ -73,15 +86,16 @@ bool MainWindow::saveSpaceAs(const std::vector<std::vector<long double>>& patter
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return false;
-    if (!writeSpace(path, pattern))
+    if (!writeSpace(path, pattern, weights))
         return false;
 
     if (const ScaleSpaceDelegate* delegate = tableDelegate())
         delegate->setLastSelectedIndex(std::nullopt);
     std::vector<std::vector<long double>> written;
-    if (!dbManager::readScaleSpaceFile(path, written))
+    std::vector<std::vector<long double>> writtenWeights;
+    if (!dbManager::readScaleSpaceFile(path, written, writtenWeights))
         return true;
-    showScaleSpace(file.baseName(), written, true);
+    showScaleSpace(file.baseName(), written, true, writtenWeights);
     const QUrl url = QUrl::fromLocalFile(path);
     currentUrl = url;
     emit currentUrlChanged(currentUrl);
@@ -90,10 +104,11 @@ bool MainWindow::saveSpaceAs(const std::vector<std::vector<long double>>& patter
     return true;
 }
 
-bool MainWindow::writeSpace(const QString& path, const std::vector<std::vector<long double>>& pattern)
+bool MainWindow::writeSpace(const QString& path, const std::vector<std::vector<long double>>& pattern,
+                            const std::vector<std::vector<long double>>& weights)
 {
     QString reason;
-    if (!dbManager::writeScaleSpaceFile(path, pattern, &reason)) {
+    if (!dbManager::writeScaleSpaceFile(path, pattern, weights, &reason)) {
         const QString text = QStringLiteral("Cannot save %1: %2").arg(path, reason);
         statusBar()->showMessage(text);
         // The user's work is not on disk: that deserves more than the status bar.
@@ -110,14 +125,16 @@ bool MainWindow::writeSpace(const QString& path, const std::vector<std::vector<l
 
 bool MainWindow::saveWholeSpace()
 {
-    const std::vector<std::vector<long double>> pattern = scaleSpace.getSizePattern();
+    const std::vector<int> notes = wholeSpaceNotes();
+    const std::vector<std::vector<long double>> pattern = scaleSpace.makeSubSizePattern(notes);
+    const std::vector<std::vector<long double>> weights = model->typedWeightPattern(notes);
     if (currentUrl.isValid() && ui->saveButton->isEnabled()) {
-        if (!writeSpace(currentUrl.toLocalFile(), pattern))
+        if (!writeSpace(currentUrl.toLocalFile(), pattern, weights))
             return false;
         undoStack->setClean();
         return true;
     }
-    return saveSpaceAs(pattern);
+    return saveSpaceAs(pattern, weights);
 }
 
 bool MainWindow::maybeKeepChanges()

@@ -103,10 +103,11 @@ void MainWindow::openFromMenu(const QString& path)
 }
 
 bool MainWindow::readSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern,
-                               QString& reason) const
+                               std::vector<std::vector<long double>>& weights, QString& reason) const
 {
+    weights.clear();
     if (!isScalaFile(path))
-        return dbManager::readScaleSpaceFile(path, pattern, &reason);
+        return dbManager::readScaleSpaceFile(path, pattern, weights, &reason);
     ScalaScale scale;
     if (!readScalaFile(path, scale, reason))
         return false;
@@ -125,9 +126,10 @@ bool MainWindow::openFile(const QString& chosen)
         return false;
     const QString path = QFileInfo(chosen).filePath();
     std::vector<std::vector<long double>> pattern;
+    std::vector<std::vector<long double>> weights;
     QString reason;
     // Loading only reads: opening never creates or alters a file.
-    if (!readSpaceFile(path, pattern, reason)) {
+    if (!readSpaceFile(path, pattern, weights, reason)) {
         statusBar()->showMessage(QStringLiteral("Cannot open %1: %2").arg(path, reason));
         return false;
     }
@@ -135,7 +137,7 @@ bool MainWindow::openFile(const QString& chosen)
         return false;
 
     const bool scala = isScalaFile(path);
-    showScaleSpace(QFileInfo(path).baseName(), pattern, true);
+    showScaleSpace(QFileInfo(path).baseName(), pattern, true, weights);
     rememberRecentFile(path);
     if (scala) {
         // Read from another format: it has no scale-space file yet and is unsaved until Save As.
@@ -179,9 +181,10 @@ bool MainWindow::changeDatabase(const QString& name, const std::unique_ptr<dbCur
 }
 
 void MainWindow::showScaleSpace(const QString& name, const std::vector<std::vector<long double>>& pattern,
-                                const bool& adjustRange)
+                                const bool& adjustRange, const std::vector<std::vector<long double>>& weights)
 {
     stopPlaying();
+    dropTuning();
     resetSelection();
     clearNoteSelection();
     const int oldNoteCount = scaleSpace.noteCount();
@@ -190,7 +193,17 @@ void MainWindow::showScaleSpace(const QString& name, const std::vector<std::vect
     if (adjustRange)
         setShownRange(makeAdjustedRange(model->getRange(), oldNoteCount, scaleSpace.noteCount()));
     setSpaceTitle(name);
+    if (!weights.empty()) {
+        // The reset gives every cell the weight 1 of typed weights; the file's own follow.
+        model->setWeightMode(ScaleSpaceModel::Arbitrary);
+    } else if (model->getWeightMode() == ScaleSpaceModel::Arbitrary) {
+        // Weights typed for the space shown before mean nothing here.
+        const QSignalBlocker blocker(ui->weightFuncCombo);
+        ui->weightFuncCombo->setCurrentIndex(functionIndexBeforeArbitrary);
+        applyWeightFunction(functionIndexBeforeArbitrary);
+    }
     model->reset();
+    model->setTypedWeightPattern(weights);
     // The edits of the space shown before cannot be undone into this one.
     undoStack->clear();
     undoStack->setClean();
@@ -218,8 +231,14 @@ void MainWindow::updateDeleteActions()
 
 void MainWindow::handleCurrentUrlChanged(QUrl newUrl)
 {
-    const QString dir = QFileInfo(newUrl.toLocalFile()).absoluteDir().canonicalPath();
-    ui->saveButton->setEnabled(dir != dbUtils::databaseDirectory);
+    // Both sides canonical: a built-in reached through a link to it or to the scale-space
+    // folder is still rewritten at the next start, so saving over it would lose the work.
+    const QFileInfo file(newUrl.toLocalFile());
+    const QString canonicalFile = file.canonicalFilePath();
+    const QString dir = canonicalFile.isEmpty() ? file.absoluteDir().canonicalPath()
+                                                : QFileInfo(canonicalFile).absolutePath();
+    const QString library = QDir(dbUtils::databaseDirectory).canonicalPath();
+    ui->saveButton->setEnabled(dir != (library.isEmpty() ? dbUtils::databaseDirectory : library));
     if (saveAction)
         saveAction->setEnabled(ui->saveButton->isEnabled());
 }

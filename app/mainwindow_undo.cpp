@@ -54,8 +54,10 @@ class WeightingCommand : public QUndoCommand
 {
 public:
     WeightingCommand(MainWindow* window, const bool& attenuation, const int& value,
-                     const MainWindow::WeightingControls& before, ScaleSpaceModel::WeightingRecord record)
-        : window(window), attenuation(attenuation), values{value}, before(before), record(std::move(record))
+                     const MainWindow::WeightingControls& before, ScaleSpaceModel::WeightingRecord record,
+                     const bool& typedWeights)
+        : window(window), attenuation(attenuation), values{value}, before(before), record(std::move(record)),
+          typedWeights(typedWeights)
     {
         setText(attenuation ? QStringLiteral("Attenuation") : QStringLiteral("Weight function"));
     }
@@ -66,8 +68,13 @@ public:
     {
         const auto* next = static_cast<const WeightingCommand*>(other);
         values.insert(values.end(), next->values.begin(), next->values.end());
+        typedWeights = typedWeights || next->typedWeights;
         return true;
     }
+
+    /// Whether typed weights were there before or after: a file keeps those, so the
+    /// step changes what Save writes.
+    bool changesTypedWeights() const { return typedWeights; }
 
     void redo() override
     {
@@ -85,6 +92,7 @@ private:
     std::vector<int> values;
     MainWindow::WeightingControls before;
     ScaleSpaceModel::WeightingRecord record;
+    bool typedWeights = false;
     bool done = false;
 };
 
@@ -92,14 +100,17 @@ private:
 
 void MainWindow::updateModifiedMarker()
 {
-    // A file holds no weighting: steps that only change it leave nothing unsaved.
+    // A file holds typed weights but no weight function or attenuation: steps that change
+    // only those leave nothing unsaved.
     bool modified = !undoStack->isClean();
     const int clean = undoStack->cleanIndex();
     if (modified && clean >= 0) {
         modified = false;
         const int index = undoStack->index();
-        for (int k = std::min(clean, index); k < std::max(clean, index) && !modified; ++k)
-            modified = !dynamic_cast<const WeightingCommand*>(undoStack->command(k));
+        for (int k = std::min(clean, index); k < std::max(clean, index) && !modified; ++k) {
+            const auto* weighting = dynamic_cast<const WeightingCommand*>(undoStack->command(k));
+            modified = !weighting || weighting->changesTypedWeights();
+        }
     }
     setWindowModified(modified);
 }
@@ -109,11 +120,13 @@ void MainWindow::changeWeighting(const bool& attenuation, const int& value)
     WeightingControls before;
     before.lastFunctionIndex = functionIndexBeforeArbitrary;
     const ScaleSpaceModel::WeightingRecord record = applyWeighting(attenuation, {value});
+    const bool typedWeights =
+        record.mode == ScaleSpaceModel::Arbitrary || model->getWeightMode() == ScaleSpaceModel::Arbitrary;
     before.attenuation = record.attenuation;
     before.functionIndex = record.mode == ScaleSpaceModel::Arbitrary
                                ? ui->weightFuncCombo->findText(settings::customWeightFuncName)
                                : before.lastFunctionIndex;
-    undoStack->push(new WeightingCommand(this, attenuation, value, before, record));
+    undoStack->push(new WeightingCommand(this, attenuation, value, before, record, typedWeights));
 }
 
 ScaleSpaceModel::WeightingRecord MainWindow::applyWeighting(const bool& attenuation, const std::vector<int>& values)

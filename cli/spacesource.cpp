@@ -23,7 +23,7 @@ bool loadScala(const QString& path, LoadedSpace& space, QString& error)
 bool loadScaleSpaceFile(const QString& path, LoadedSpace& space, QString& error)
 {
     QString reason;
-    if (!dbManager::readScaleSpaceFile(path, space.sizePattern, &reason)) {
+    if (!dbManager::readScaleSpaceFile(path, space.sizePattern, space.typedWeights, &reason)) {
         error = QStringLiteral("cannot open '%1': %2").arg(path, reason);
         return false;
     }

@@ -10,6 +10,8 @@ struct LoadedSpace
 {
     QString name;
     std::vector<std::vector<long double>> sizePattern;
+    /// The weights typed for the notes of a scale-space file, in the layout of the sizes; empty when it holds none.
+    std::vector<std::vector<long double>> typedWeights;
 };
 
 /// Reads a built-in scale space by name, a Scala file (.scl) or a scale-space file.

@@ -83,6 +83,8 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
         return fail(err, tuneExit::fileProblem, error);
     if (loaded.sizePattern.empty())
         return fail(err, tuneExit::fileProblem, QStringLiteral("'%1' holds an empty scale space").arg(options.space));
+    const std::vector<std::vector<long double>> typedWeights =
+        options.weightsGiven ? std::vector<std::vector<long double>>() : std::move(loaded.typedWeights);
     const ScaleSpace space(loaded.name, std::move(loaded.sizePattern));
     if (space.noteCount() == 0)
         return fail(err, tuneExit::fileProblem,
@@ -113,10 +115,13 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     made.repetitionInterval = space.repetitionIntervalSize(1);
     made.notes = notes;
     made.unweighted = options.uniform;
+    made.typedWeights = !typedWeights.empty();
     made.cutoff = cutoff;
 
     // The scale borrows the intervals for the search and hands them back for the output.
-    Scale scale(weightedIntervals(space, notes, weightFunction, options.attenuation));
+    // Typed weights are used as the window shows them, whatever the attenuation.
+    Scale scale(made.typedWeights ? typedWeightIntervals(space, notes, typedWeights)
+                                  : weightedIntervals(space, notes, weightFunction, options.attenuation));
     scale.setWeightCutoff(cutoff);
     scale.setUnweighted(options.uniform);
 
@@ -135,7 +140,16 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
 
     if (!options.writeSpace.isEmpty()) {
         QString reason;
-        if (!dbManager::writeScaleSpaceFile(options.writeSpace, space.makeSubSizePattern(notes), &reason))
+        // The typed weights go with the notes they were typed for.
+        std::vector<std::vector<long double>> weights;
+        if (made.typedWeights) {
+            for (const auto& row : made.intervals) {
+                weights.emplace_back();
+                for (const Interval& interval : row)
+                    weights.back().push_back(interval.weight);
+            }
+        }
+        if (!dbManager::writeScaleSpaceFile(options.writeSpace, space.makeSubSizePattern(notes), weights, &reason))
             return fail(err, tuneExit::fileProblem,
                         QStringLiteral("cannot write scale space '%1': %2").arg(options.writeSpace, reason));
     }

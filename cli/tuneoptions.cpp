@@ -55,7 +55,8 @@ QString tuneUsage()
         "  --notes LIST        comma-separated notes to tune, counted from 0 (default: all shown)\n"
         "  --range R           number of notes shown, 2..1024 as in the window (default:\n"
         "                      note count + 1, at most 1024)\n"
-        "  --weights NAME      benedetti (default) or uniform\n"
+        "  --weights NAME      benedetti or uniform (default: the weights typed into a\n"
+        "                      scale-space file when it holds them, else benedetti)\n"
         "  --attenuation A     0..100 (default 50)\n"
         "  --dial V            Maker Precision dial, 0..1000 (default 500)\n"
         "  --cutoff C          weight cutoff in [0, 1], replaces the dial's\n"
@@ -165,6 +166,7 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
                 options.uniform = true;
             else
                 return bad(QStringLiteral("unknown weights (benedetti or uniform)"));
+            options.weightsGiven = true;
         } else if (argument == QLatin1String("--attenuation")) {
             if (!readInt(value, 0, 100, options.attenuation))
                 return bad(QStringLiteral("bad attenuation (0..100)"));

@@ -20,6 +20,8 @@ struct TuneOptions
     std::optional<std::vector<int>> notes; // sorted, without duplicates
     std::optional<int> range;
     bool uniform = false;
+    /// --weights was given: a weight function even for a file that holds typed weights.
+    bool weightsGiven = false;
     int attenuation = 50;
     int dial = 500;
     std::optional<long double> cutoff;

@@ -102,7 +102,9 @@ QString json(const MadeTuning& made, const TuningMap& map)
         field("noteCount", QString::number(made.spaceNoteCount)),
         field("notes", jsonArray(made.notes, [](int note) { return QString::number(note); })),
         field("cutoff", jsonNumber(made.cutoff)),
-        field("weights", made.unweighted ? QStringLiteral("\"uniform\"") : QStringLiteral("\"benedetti\"")),
+        field("weights", made.unweighted     ? QStringLiteral("\"uniform\"")
+                         : made.typedWeights ? QStringLiteral("\"typed\"")
+                                             : QStringLiteral("\"benedetti\"")),
         field("ratios", jsonArray(made.ratios, jsonNumber)),
         field("cents", jsonArray(cents, jsonNumber)),
         field("period", jsonNumber(map.getPeriod())),

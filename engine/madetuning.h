@@ -22,6 +22,9 @@ struct MadeTuning
     IntervalsPattern intervals;
     /// True when the search ignored the weights (the "Uniform" weight function).
     bool unweighted = false;
+    /// True when the weights were typed by the user (kept in a scale-space file) rather
+    /// than given by a weight function.
+    bool typedWeights = false;
     long double cutoff = 0;
     /// One ratio per tuned note, to the lowest tuned note (so the first is 1).
     std::vector<long double> ratios;

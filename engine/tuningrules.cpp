@@ -112,3 +112,18 @@ IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> not
         return Interval(size, weightOf(size));
     });
 }
+
+IntervalsPattern typedWeightIntervals(const ScaleSpace& space, std::vector<int> notes,
+                                      const std::vector<std::vector<long double>>& typedWeights)
+{
+    return intervalsBetween(std::move(notes), [&](const int& low, const int& high) {
+        long double weight = 1;
+        if (low >= 0 && static_cast<std::size_t>(low) < typedWeights.size()) {
+            const std::vector<long double>& row = typedWeights[static_cast<std::size_t>(low)];
+            const std::size_t k = static_cast<std::size_t>(high - low - 1);
+            if (high > low && k < row.size())
+                weight = row[k];
+        }
+        return Interval(space.getIntervalSize(high, low), weight);
+    });
+}

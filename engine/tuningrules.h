@@ -70,4 +70,11 @@ IntervalsPattern intervalsBetween(std::vector<int> notes,
 IntervalsPattern weightedIntervals(const ScaleSpace& space, std::vector<int> notes,
                                    const SizeToWeightFunction& weightFunction, const int& attenuation);
 
+/// The intervals between the given notes of a scale space (sorted, duplicates kept) with
+/// the weights typed for them, as a scale-space file keeps them: entry c of row r of
+/// typedWeights is the weight between notes r and r + c + 1. A pair beyond those notes has
+/// the weight 1, as a cell without a typed weight has in the window.
+IntervalsPattern typedWeightIntervals(const ScaleSpace& space, std::vector<int> notes,
+                                      const std::vector<std::vector<long double>>& typedWeights);
+
 #endif // TUNINGRULES_H

@@ -43,16 +43,25 @@ bool isStorable(const SizePattern& pattern)
     return true;
 }
 
-bool writeCells(const QSqlDatabase& database, const SizePattern& pattern, QSqlError& failure)
+/// The statement that makes a table of cells: `matrix` for the sizes, `weights` for typed weights.
+QString createTableStatement(const QString& table)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                          "row_id INTEGER, col_id INTEGER, value TEXT, "
+                          "PRIMARY KEY (row_id, col_id))")
+        .arg(table);
+}
+
+bool writeCells(const QSqlDatabase& database, const QString& table, const SizePattern& pattern, QSqlError& failure)
 {
     QSqlQuery query(database);
     const auto fail = [&]() {
         failure = query.lastError();
         return false;
     };
-    if (!query.exec(QStringLiteral("DELETE FROM matrix")))
+    if (!query.exec(QStringLiteral("DELETE FROM %1").arg(table)))
         return fail();
-    if (!query.prepare(QStringLiteral("INSERT INTO matrix (row_id, col_id, value) VALUES (?, ?, ?)")))
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (row_id, col_id, value) VALUES (?, ?, ?)").arg(table)))
         return fail();
     for (std::size_t row = 0; row < pattern.size(); ++row) {
         for (std::size_t column = 0; column < pattern[row].size(); ++column) {
@@ -386,15 +395,14 @@ bool dbCurrnet::createTables()
     if (!database.isOpen())
         return false;
     QSqlQuery query(database);
-    if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS matrix ("
-                                  "row_id INTEGER, col_id INTEGER, value TEXT, "
-                                  "PRIMARY KEY (row_id, col_id))")))
+    if (query.exec(createTableStatement(QStringLiteral("matrix"))))
         return true;
     error = sqliteReason(query.lastError(), QStringLiteral("not a scale-space file"));
     return false;
 }
 
-bool dbCurrnet::savePattern(const std::vector<std::vector<long double>>& pattern)
+bool dbCurrnet::savePattern(const std::vector<std::vector<long double>>& pattern,
+                            const std::vector<std::vector<long double>>& weights)
 {
     error.clear();
     if (!database.isOpen()) {
@@ -405,13 +413,28 @@ bool dbCurrnet::savePattern(const std::vector<std::vector<long double>>& pattern
         error = QStringLiteral("a size is not a finite number or there are too many notes");
         return false;
     }
+    if (!isStorable(weights)) {
+        error = QStringLiteral("a weight is not a finite number or there are too many notes");
+        return false;
+    }
     // One transaction: an interrupted or refused save keeps the previous content.
     if (!database.transaction()) {
         error = sqliteReason(database.lastError(), QStringLiteral("writing failed"));
         return false;
     }
     QSqlError failure;
-    if (!writeCells(database, pattern, failure) || !database.commit()) {
+    // A file without typed weights has no `weights` table, as files had before there were any.
+    const auto writeWeights = [&] {
+        QSqlQuery query(database);
+        const bool written = query.exec(QStringLiteral("DROP TABLE IF EXISTS weights"))
+                             && (weights.empty()
+                                 || (query.exec(createTableStatement(QStringLiteral("weights")))
+                                     && writeCells(database, QStringLiteral("weights"), weights, failure)));
+        if (!written && !failure.isValid())
+            failure = query.lastError();
+        return written;
+    };
+    if (!writeCells(database, QStringLiteral("matrix"), pattern, failure) || !writeWeights() || !database.commit()) {
         error = sqliteReason(failure.isValid() ? failure : database.lastError(), QStringLiteral("writing failed"));
         database.rollback();
         return false;
@@ -420,6 +443,34 @@ bool dbCurrnet::savePattern(const std::vector<std::vector<long double>>& pattern
 }
 
 std::vector<std::vector<long double>> dbCurrnet::loadPattern(bool* ok)
+{
+    return loadCells(QStringLiteral("matrix"), ok);
+}
+
+std::vector<std::vector<long double>> dbCurrnet::loadWeights(bool* ok)
+{
+    if (ok)
+        *ok = false;
+    error.clear();
+    if (!database.isOpen()) {
+        error = QStringLiteral("the file is not open");
+        return {};
+    }
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'weights'"))) {
+        error = sqliteReason(query.lastError(), QStringLiteral("not a scale-space file"));
+        return {};
+    }
+    if (!query.next()) {
+        // Written before weights were kept, or without typed weights.
+        if (ok)
+            *ok = true;
+        return {};
+    }
+    return loadCells(QStringLiteral("weights"), ok);
+}
+
+std::vector<std::vector<long double>> dbCurrnet::loadCells(const QString& table, bool* ok)
 {
     if (ok)
         *ok = false;
@@ -431,7 +482,7 @@ std::vector<std::vector<long double>> dbCurrnet::loadPattern(bool* ok)
 
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT row_id, col_id, value FROM matrix ORDER BY row_id, col_id"))) {
+    if (!query.exec(QStringLiteral("SELECT row_id, col_id, value FROM %1 ORDER BY row_id, col_id").arg(table))) {
         error = sqliteReason(query.lastError(), QStringLiteral("not a scale-space file"));
         return {};
     }

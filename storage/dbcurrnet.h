@@ -10,7 +10,8 @@
 
 /// One open scale-space file: an SQLite database whose table `matrix`
 /// (row_id, col_id, value) holds a size pattern, one record per cell, each value
-/// as 22-significant-digit scientific text that reads back bit for bit.
+/// as 22-significant-digit scientific text that reads back bit for bit. An optional
+/// table `weights` of the same layout holds the weights the user typed.
 ///
 /// Every object has its own uniquely named Qt SQL connection, so the same file may be
 /// open several times at once. Qt loads the SQLite driver as a plugin, which needs a
@@ -52,15 +53,21 @@ public:
     bool open();
     /// CREATE TABLE IF NOT EXISTS matrix (with the primary key row_id, col_id); false on failure.
     bool createTables();
-    /// Replaces the whole table with pattern in one transaction. Returns false, with the
+    /// Replaces the whole table with pattern in one transaction, and the table `weights`
+    /// with weights (the same layout: entry c of row r is the weight between notes r and
+    /// r + c + 1); without weights the file gets no `weights` table. Returns false, with the
     /// previous content kept, when any statement fails (a read-only file, for example)
     /// or when the pattern holds a value or cell the loader would refuse
     /// (not finite, or beyond maxNoteCount).
-    bool savePattern(const std::vector<std::vector<long double>>& pattern);
+    bool savePattern(const std::vector<std::vector<long double>>& pattern,
+                     const std::vector<std::vector<long double>>& weights = {});
     /// Reads the whole table; gaps read as 0. On a failed query, a value that is not a
     /// finite number, or a negative or too large row_id/col_id, returns an empty
     /// pattern and sets *ok to false: such a file is unreadable as a whole.
     std::vector<std::vector<long double>> loadPattern(bool* ok = nullptr);
+    /// Reads the typed weights as loadPattern reads the sizes; a file without a `weights`
+    /// table has none and gives an empty pattern with *ok true.
+    std::vector<std::vector<long double>> loadWeights(bool* ok = nullptr);
 
     QString getFilePath() const;
     QString getConnectionName() const;
@@ -76,6 +83,7 @@ private:
     QString error;
 
     bool openReadOnly();
+    std::vector<std::vector<long double>> loadCells(const QString& table, bool* ok);
 };
 
 #endif // DBCURRNET_H

@@ -57,6 +57,22 @@ PatternProblem checkPattern(const SizePattern& pattern)
     return PatternProblem::None;
 }
 
+/// Typed weights go with the sizes: one for every pair of notes, none below 0.
+bool weightsFit(const SizePattern& weights, const SizePattern& pattern)
+{
+    if (weights.empty())
+        return true;
+    if (weights.size() != pattern.size() || !isTriangular(weights))
+        return false;
+    for (const auto& row : weights) {
+        for (const long double weight : row) {
+            if (!std::isfinite(weight) || !(weight >= 0))
+                return false;
+        }
+    }
+    return true;
+}
+
 QByteArray localName(const QString& path)
 {
     return QFile::encodeName(path);
@@ -139,11 +155,21 @@ std::unique_ptr<dbCurrnet> openDatabaseReadOnly(const QString& path, QString* er
 
 bool readScaleSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern, QString* error)
 {
+    SizePattern weights;
+    return readScaleSpaceFile(path, pattern, weights, error);
+}
+
+bool readScaleSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern,
+                        std::vector<std::vector<long double>>& weights, QString* error)
+{
     const std::unique_ptr<dbCurrnet> database = openDatabaseReadOnly(path, error);
     if (!database)
         return false;
     bool ok = false;
     SizePattern loaded = database->loadPattern(&ok);
+    if (!ok)
+        return fail(error, database->getError());
+    SizePattern loadedWeights = database->loadWeights(&ok);
     if (!ok)
         return fail(error, database->getError());
     switch (checkPattern(loaded)) {
@@ -157,11 +183,20 @@ bool readScaleSpaceFile(const QString& path, std::vector<std::vector<long double
     case PatternProblem::BadSize:
         return fail(error, QStringLiteral("holds a size that is not a positive number"));
     }
+    if (!weightsFit(loadedWeights, loaded))
+        return fail(error, QStringLiteral("holds weights that do not fit its intervals"));
     pattern = std::move(loaded);
+    weights = std::move(loadedWeights);
     return true;
 }
 
 bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long double>>& pattern, QString* error)
+{
+    return writeScaleSpaceFile(path, pattern, {}, error);
+}
+
+bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long double>>& pattern,
+                         const std::vector<std::vector<long double>>& weights, QString* error)
 {
     switch (checkPattern(pattern)) {
     case PatternProblem::None:
@@ -175,6 +210,8 @@ bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long
     case PatternProblem::BadSize:
         return fail(error, QStringLiteral("a size is not a positive finite number"));
     }
+    if (!weightsFit(weights, pattern))
+        return fail(error, QStringLiteral("the weights do not fit the intervals"));
     if (path.isEmpty())
         return fail(error, QStringLiteral("no file name"));
 
@@ -224,7 +261,7 @@ bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long
     QString reason;
     {
         dbCurrnet database(newFile, dbCurrnet::OpenMode::NewFile);
-        if (!database.open() || !database.savePattern(pattern)) {
+        if (!database.open() || !database.savePattern(pattern, weights)) {
             reason = database.getError();
             if (reason.isEmpty())
                 reason = QStringLiteral("writing failed");

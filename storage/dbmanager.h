@@ -32,6 +32,11 @@ std::unique_ptr<dbCurrnet> openDatabaseReadOnly(const QString& path, QString* er
 /// unreadable value", "not a triangular table of intervals", "holds no intervals", ...).
 bool readScaleSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern,
                         QString* error = nullptr);
+/// The same, also giving the weights the user typed, in the layout of the sizes; empty for a
+/// file that holds none. A file whose weights do not fit its sizes ("holds weights that do not
+/// fit its intervals") is refused as a whole.
+bool readScaleSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern,
+                        std::vector<std::vector<long double>>& weights, QString* error = nullptr);
 
 /// Writes a complete scale-space file at exactly path (no extension is added): into a new
 /// file in the same folder, flushed to disk, then renamed over path. A failure, or a crash at
@@ -43,6 +48,10 @@ bool readScaleSpaceFile(const QString& path, std::vector<std::vector<long double
 /// that name", "permission denied", "a size is not a positive finite number", ...).
 bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long double>>& pattern,
                          QString* error = nullptr);
+/// The same with the weights the user typed (empty: none, and the file holds no weights table);
+/// weights that do not fit the sizes are refused ("the weights do not fit the intervals").
+bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long double>>& pattern,
+                         const std::vector<std::vector<long double>>& weights, QString* error = nullptr);
 
 /// Creates (or just opens) the library file of that name and closes it again.
 bool createDatabase(const QString& name);

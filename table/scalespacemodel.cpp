@@ -547,6 +547,43 @@ void ScaleSpaceModel::restoreTypedWeights(const WeightMode& mode, const std::vec
         emit dataChanged(index(0, 0), index(cachedRange - 1, cachedRange - 1), changedRoles());
 }
 
+std::vector<std::vector<long double>> ScaleSpaceModel::typedWeightPattern(std::vector<int> notes) const
+{
+    std::vector<std::vector<long double>> weights;
+    if (weightMode != Arbitrary || notes.size() < 2)
+        return weights;
+    std::sort(notes.begin(), notes.end());
+    weights.resize(notes.size() - 1);
+    for (std::size_t low = 0; low + 1 < notes.size(); ++low) {
+        for (std::size_t high = low + 1; high < notes.size(); ++high) {
+            // The value the cell shows: a typed 0 stays 0, while the search takes the
+            // smallest positive weight for it, as it does for the cell itself.
+            weights[low].push_back(inCachedSquare(notes[low], notes[high])
+                                       ? savedWeight(notes[low], notes[high]).shown
+                                       : weightValue(notes[low], notes[high]));
+        }
+    }
+    return weights;
+}
+
+void ScaleSpaceModel::setTypedWeightPattern(const std::vector<std::vector<long double>>& weights)
+{
+    if (weights.empty())
+        return;
+    setWeightMode(Arbitrary);
+    for (std::size_t low = 0; low < weights.size(); ++low) {
+        for (std::size_t k = 0; k < weights[low].size(); ++k) {
+            const int row = static_cast<int>(low);
+            const int column = static_cast<int>(low + k + 1);
+            const long double shown = weights[low][k];
+            putBack({row, column, shown, shown});
+            putBack({column, row, shown, shown});
+        }
+    }
+    if (cachedRange > 0)
+        emit dataChanged(index(0, 0), index(cachedRange - 1, cachedRange - 1), changedRoles());
+}
+
 ScaleSpaceModel::WeightingRecord ScaleSpaceModel::changeWeighting(const std::function<void()>& change)
 {
     WeightingRecord record{weightFunction, weightMode, attenuation, previousAttenuation, nullptr};

@@ -128,6 +128,13 @@ public:
     std::vector<SavedWeight> typedWeights() const;
     /// Puts back weights taken by typedWeights(); cells outside the table are skipped.
     void restoreTypedWeights(const WeightMode& mode, const std::vector<SavedWeight>& weights);
+    /// The weights the table shows between the given notes, in the layout of a size pattern
+    /// (entry c of row r: between the r-th and the (r + c + 1)-th lowest note); empty unless
+    /// the weights are typed (Arbitrary mode). This is what a scale-space file keeps.
+    std::vector<std::vector<long double>> typedWeightPattern(std::vector<int> notes) const;
+    /// Shows weights kept by typedWeightPattern for the notes 0, 1, ... as typed weights
+    /// (Arbitrary mode, announced by weightModeArbitrary); cells outside the table are skipped.
+    void setTypedWeightPattern(const std::vector<std::vector<long double>>& weights);
     /// Makes a change of the weighting (change calls the setters) and returns what it replaced.
     WeightingRecord changeWeighting(const std::function<void()>& change);
     /// Puts back the weighting and the weights changeWeighting replaced; resets the model.

@@ -298,13 +298,14 @@ private slots:
         QTest::keyClick(precision, Qt::Key_Space);
         QCOMPARE(model()->getIntervalMode(), ScaleSpaceModel::Size);
 
-        // In a cell editor, a space cannot be typed and "=" raises the range.
+        // In a cell editor a space is typed, for sizes such as "1 3/4", and "=" raises the range.
         QVERIFY(focusCell(*window, 0, 2));
         table()->edit(model()->index(0, 2));
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("5 4="));
-        QCOMPARE(editor->text(), QStringLiteral("54"));
+        QCOMPARE(editor->text(), QStringLiteral("5 4"));
+        QCOMPARE(model()->getIntervalMode(), ScaleSpaceModel::Size);
         QCOMPARE(rangeBox()->value(), 14);
     }
 

@@ -81,14 +81,15 @@ private slots:
         QVERIFY(widget<QMenu>("menuTuning")->actions().contains(action));
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
-        openReport();
-        QTRY_VERIFY(report() && report()->isVisible());
-        QVERIFY(report()->isWindow());
-        QCOMPARE(intervals()->model()->rowCount(), 0);
-        QVERIFY(part<QLabel>("reportSummary")->text().contains("press Make"));
+        // Only a tuning shown in the output box is reported.
+        QVERIFY(!action->isEnabled());
 
         // After Make: every pair of the 13 notes, once, named as the window counts notes.
         QVERIFY(make());
+        QVERIFY(action->isEnabled());
+        openReport();
+        QTRY_VERIFY(report() && report()->isVisible());
+        QVERIFY(report()->isWindow());
         QTRY_COMPARE(intervals()->model()->rowCount(), 78);
         QSet<QPair<int, int>> pairs;
         for (int row = 0; row < 78; ++row) {
@@ -118,6 +119,8 @@ private slots:
         QTest::mouseClick(widget<QPushButton>("clearButton"), Qt::LeftButton);
         QTRY_COMPARE(intervals()->model()->rowCount(), 0);
         QCOMPARE(notes()->model()->rowCount(), 0);
+        QVERIFY(part<QLabel>("reportSummary")->text().contains("press Make"));
+        QVERIFY(!action->isEnabled());
     }
 
     void sortingByAnyColumn()

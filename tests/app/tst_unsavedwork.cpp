@@ -229,9 +229,9 @@ private slots:
         QCOMPARE(stack()->count(), twoSteps ? 2 : 1);
         const TableState after = state();
         QVERIFY(!(before == after));
-        // A file holds no weighting, so changing only that leaves nothing unsaved.
-        const bool weightingOnly = !twoSteps && (kind.startsWith("weight function") || kind.startsWith("attenuation")
-                                                 || kind.startsWith("Arbitrary"));
+        // A file holds typed weights but no weight function or attenuation, so changing only
+        // those leaves nothing unsaved; choosing "Arbitrary" makes the weights typed ones.
+        const bool weightingOnly = !twoSteps && (kind.startsWith("weight function") || kind.startsWith("attenuation"));
         QCOMPARE(shownTitle(*window), weightingOnly ? QStringLiteral("12edo - Quendary") : QStringLiteral("12edo* - Quendary"));
 
         QSignalSpy changed(model(), &ScaleSpaceModel::dataChanged);

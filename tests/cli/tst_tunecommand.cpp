@@ -1,3 +1,4 @@
+#include "dbmanager.h"
 #include "dbutils.h"
 #include "numberformat.h"
 #include "phrase.h"
@@ -548,6 +549,63 @@ private slots:
         QCOMPARE(run.status, 0);
         // Notes 0, 4, 7 saved make a two-note space repeating at 3/2.
         QVERIFY(run.out.startsWith("{\"space\": \"triad\", \"noteCount\": 2, \"notes\": [0, 1, 2]"));
+    }
+
+    // A scale-space file's typed weights are the tool's weights too, unless --weights names a function.
+    void typedWeightsInAFile()
+    {
+        QTemporaryDir dir;
+        const std::vector<std::vector<long double>> pattern = builtIn("12edo");
+        const ScaleSpace space("space", pattern);
+        // Benedetti's weights with one pair raised to 1, as a user types it into the table.
+        std::vector<std::vector<long double>> weights(pattern.size());
+        IntervalsPattern intervals(pattern.size());
+        for (std::size_t low = 0; low < pattern.size(); ++low) {
+            for (std::size_t high = low + 1; high <= pattern.size(); ++high) {
+                const long double size = space.getIntervalSize(int(high), int(low));
+                const long double weight =
+                    low == 0 && high == 10 ? 1 : attenuatedWeight(benedettiWeight, size, 50);
+                weights[low].push_back(weight);
+                intervals[low].emplace_back(size, weight);
+            }
+        }
+        const QString typedFile = dir.filePath("typed.qdy");
+        const QString plainFile = dir.filePath("plain.qdy");
+        QVERIFY(dbManager::writeScaleSpaceFile(typedFile, pattern, weights));
+        QVERIFY(dbManager::writeScaleSpaceFile(plainFile, pattern));
+
+        Scale scale(intervals);
+        scale.setWeightCutoff(cutoffFromDial(500, 1000, 13));
+        std::atomic_bool cancel(false);
+        const std::vector<long double> expected = scale.tuneScale(cancel, [](int) {});
+        const auto ratiosOf = [](const Run& run) {
+            std::vector<long double> ratios;
+            for (const QString& text : run.out.section("\"ratios\": [", 1).section(']', 0, 0).split(", ")) {
+                long double ratio = 0;
+                readLongDouble(text, ratio);
+                ratios.push_back(ratio);
+            }
+            return ratios;
+        };
+
+        const Run typed = tune({"--format", "json", typedFile});
+        QCOMPARE(typed.status, 0);
+        QVERIFY(typed.out.contains("\"weights\": \"typed\""));
+        QCOMPARE(ratiosOf(typed), expected);
+        const Run plain = tune({"--format", "json", plainFile});
+        QVERIFY(plain.out.contains("\"weights\": \"benedetti\""));
+        QVERIFY(ratiosOf(plain) != expected);
+        const Run told = tune({"--format", "json", "--weights", "benedetti", typedFile});
+        QVERIFY(told.out.contains("\"weights\": \"benedetti\""));
+        QCOMPARE(ratiosOf(told), ratiosOf(plain));
+
+        // --write-space keeps the weights of the notes it writes.
+        const QString triad = dir.filePath("triad.qdy");
+        QCOMPARE(tune({"--notes", "0,4,10", "--write-space", triad, typedFile}).status, 0);
+        std::vector<std::vector<long double>> triadPattern;
+        std::vector<std::vector<long double>> triadWeights;
+        QVERIFY(dbManager::readScaleSpaceFile(triad, triadPattern, triadWeights));
+        QCOMPARE(triadWeights, (std::vector<std::vector<long double>>{{weights[0][3], 1}, {weights[4][5]}}));
     }
 
     void uniformIgnoresTheDial()

@@ -250,6 +250,45 @@ private slots:
         QCOMPARE(runSqlite(file, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
     }
 
+    // Typed weights live in their own table: written and read back bit for bit, absent from
+    // files without them, and refused where they do not fit the sizes.
+    void typedWeights()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("w.qdy");
+        const SizePattern pattern = equalDivision(3);
+        const SizePattern weights{{0.25L, 1.0L / 3, 0}, {1, 0.5L}, {0.125L}};
+        QVERIFY(dbManager::writeScaleSpaceFile(path, pattern, weights));
+        SizePattern readPattern;
+        SizePattern readWeights;
+        QVERIFY(dbManager::readScaleSpaceFile(path, readPattern, readWeights));
+        QVERIFY(sameBits(readPattern, pattern));
+        QVERIFY2(sameBits(readWeights, weights), describe(readWeights));
+
+        // Saved again without typed weights: no weights table, as files had before.
+        QVERIFY(dbManager::writeScaleSpaceFile(path, pattern));
+        QCOMPARE(runSqlite(path, "SELECT count(*) FROM sqlite_master WHERE name = 'weights'").trimmed(), QString("0"));
+        readWeights = weights;
+        QVERIFY(dbManager::readScaleSpaceFile(path, readPattern, readWeights));
+        QVERIFY(readWeights.empty());
+
+        // A file of the old kind, made without this program, reads as before.
+        const QString old = folder.filePath("old.qdy");
+        QVERIFY(makeMatrixFile(old, {"0, 0, '2'"}));
+        QVERIFY(dbManager::readScaleSpaceFile(old, readPattern, readWeights));
+        QVERIFY(readWeights.empty());
+
+        // Weights that do not fit are neither written nor read.
+        QString reason;
+        QVERIFY(!dbManager::writeScaleSpaceFile(path, pattern, SizePattern{{1, 1, 1}, {1, 1}}, &reason));
+        QCOMPARE(reason, QString("the weights do not fit the intervals"));
+        QVERIFY(!dbManager::writeScaleSpaceFile(path, pattern, SizePattern{{1, -1, 1}, {1, 1}, {1}}, &reason));
+        runSqlite(old, "CREATE TABLE weights (row_id INTEGER, col_id INTEGER, value TEXT, PRIMARY KEY (row_id, col_id));"
+                       "INSERT INTO weights VALUES (0, 1, '1');");
+        QVERIFY(!dbManager::readScaleSpaceFile(old, readPattern, readWeights, &reason));
+        QCOMPARE(reason, QString("holds weights that do not fit its intervals"));
+    }
+
     void writeKeepsPermissionsAndFollowsLinks()
     {
         QTemporaryDir folder;
