@@ -77,8 +77,9 @@ QString tuningReportText(const MadeTuning& made, const TuningAnalysis& analysis)
         notes << QString::number(note);
     QString text = QStringLiteral("Tuning report: %1\n").arg(made.spaceName);
     text += QStringLiteral("Notes:   %1\n").arg(notes.join(QStringLiteral(", ")));
-    text += QStringLiteral("Weights: %1\n").arg(made.unweighted ? QStringLiteral("uniform (ignored by the search)")
-                                                                : QStringLiteral("benedetti"));
+    text += QStringLiteral("Weights: %1\n").arg(made.unweighted     ? QStringLiteral("uniform (ignored by the search)")
+                                                 : made.typedWeights ? QStringLiteral("typed (kept in the file)")
+                                                                     : QStringLiteral("benedetti"));
     text += QStringLiteral("Cutoff:  %1\n").arg(ldtqs(made.cutoff, 6, false));
     text += QStringLiteral("All figures in cents; an error is the tuned size minus the scale space's.\n");
 

@@ -598,6 +598,9 @@ private slots:
         const Run told = tune({"--format", "json", "--weights", "benedetti", typedFile});
         QVERIFY(told.out.contains("\"weights\": \"benedetti\""));
         QCOMPARE(ratiosOf(told), ratiosOf(plain));
+        // The report names the weights the search used.
+        QVERIFY(tune({"--format", "report", typedFile}).out.contains("Weights: typed"));
+        QVERIFY(tune({"--format", "report", "--weights", "benedetti", typedFile}).out.contains("Weights: benedetti"));
 
         // --write-space keeps the weights of the notes it writes.
         const QString triad = dir.filePath("triad.qdy");
