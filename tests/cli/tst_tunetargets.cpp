@@ -230,6 +230,40 @@ private slots:
         QVERIFY2(run.err.contains("silent"), qPrintable(run.err));
         QVERIFY(targetKinds::snapshot(dir.path()).isEmpty());
     }
+
+    // A full disk is said as such by both ways of writing, and leaves nothing behind. The
+    // disk is a tiny tmpfs in a mount namespace of the tool's own, which needs root's right
+    // to mount.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("--output") << QStringList{"--format", "wav", "--output", "%1/x.wav", "12edo"}
+                                  << "cannot write '%1/x.wav': the disk is full";
+        QTest::newRow("--write-space") << QStringList{"--range", "40", "--cutoff", "1", "--write-space", "%1/x.qdy", "22edo"}
+                                       << "cannot write scale space '%1/x.qdy': the disk is full";
+    }
+
+    void fullDisk()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        for (QString& argument : arguments)
+            argument = argument.arg(dir.path());
+        const QString script = QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99; shift; "
+                                              "\"$@\"; status=$?; ls -A \"$0\"; exit $status");
+        QProcess process;
+        process.start("unshare", QStringList{"-m", "sh", "-c", script, dir.path(), dir.path(), QUENDARY_TUNE} + arguments);
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (process.exitCode() == 99 || err.startsWith("unshare:"))
+            QSKIP("cannot mount a small file system here");
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(err, "quendary-tune: " + message.arg(dir.path()) + '\n');
+        // The listing of the full disk, taken inside the namespace: nothing left there.
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTuneTargets)
