@@ -250,7 +250,7 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         for (QString& argument : arguments)
-            argument = argument.arg(dir.path());
+            argument.replace("%1", dir.path());
         const QString script = QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99; shift; "
                                               "\"$@\"; status=$?; ls -A \"$0\"; exit $status");
         QProcess process;
