@@ -346,14 +346,18 @@ private slots:
         QCOMPARE(paths(dialog), QStringList{"/tmp/x/table.dat"});
         QCOMPARE(int(dialog.filesToWrite().at(0).format), int(TuningFileFormat::MidiTuning));
 
-        // OK needs a file name and a frequency above 0.
+        // OK needs a file name and a frequency from 0.001 to 1000000 Hz.
         QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         auto* frequency = dialog.findChild<QLineEdit*>("exportFrequencyEdit");
         QVERIFY(ok->isEnabled());
-        for (const QString& bad : {"0", "-440", "abc", "inf", "nan", ""}) {
+        for (const QString& bad : {"0", "-440", "abc", "inf", "nan", "", "0.00099", "1000001", "1e308", "1e-4950"}) {
             frequency->setText(bad);
             QVERIFY2(!ok->isEnabled(), qPrintable(bad));
             QVERIFY(!dialog.getPlacement().isValid());
+        }
+        for (const QString& edge : {"0.001", "1000000"}) {
+            frequency->setText(edge);
+            QVERIFY2(ok->isEnabled(), qPrintable(edge));
         }
         frequency->setText("415.3");
         QVERIFY(ok->isEnabled());
