@@ -19,7 +19,7 @@ export CCACHE_NOHASHDIR := 1
 LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 endif
 
-.PHONY: all deps configure build run test bench clean install package pictures
+.PHONY: all deps configure build run test test-sanitize bench clean install package pictures
 
 all: build
 
@@ -48,6 +48,19 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The window tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
+# own: only the libraries and the few test programs named here are built. Any report fails
+# the test it comes from.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_TESTS := tst_oddfiles tst_unsavedwork tst_noteediting
+SANITIZE_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) $(LAUNCHER) -DCMAKE_BUILD_TYPE= \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(SANITIZE_TESTS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(SANITIZE_TESTS)))$$'
+
 bench:
 	$(MAKE) build BUILD=build-bench EXTRA_PACKAGES="$(BENCH_PACKAGES)" \
 	    CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DQUENDARY_BENCH=ON"
@@ -71,4 +84,4 @@ pictures: build
 	docs/make_pictures.sh $(BUILD)/app/quendary docs/images
 
 clean:
-	rm -rf $(BUILD) build-bench
+	rm -rf $(BUILD) build-bench $(SANITIZE_BUILD)

@@ -78,6 +78,9 @@ MainWindow::~MainWindow()
     // Hiding closes an open cell editor, which hands its text to the model; that must
     // happen while the scale space behind the model still exists.
     hide();
+    // The undo stack is one of the children destroyed after this destructor, and it empties
+    // itself then: its signals must no longer reach this window, which is gone by that time.
+    undoStack->disconnect(this);
     delete ui;
 }
 

@@ -94,6 +94,8 @@ public:
         std::vector<ScaleSpaceModel::SavedWeight> weights;
     };
     SpaceSnapshot takeSnapshot() const;
+    /// The sizes of the current space.
+    std::vector<std::vector<long double>> currentSizePattern() const;
     /// Puts the space back as taken, keeping its name.
     void restoreSnapshot(const SpaceSnapshot& snapshot);
 
@@ -114,8 +116,9 @@ public:
     /// The changes of the current space that can be undone; clean while nothing is unsaved.
     QUndoStack* getUndoStack() const;
     /// Opens a scale-space or Scala file as the current space, asking first about unsaved
-    /// changes; says in the status bar what happened. False when nothing was opened.
-    bool openFile(const QString& path);
+    /// changes; says in the status bar what happened. False when nothing was opened; a file
+    /// that cannot be read puts its message in *refusal instead, where one is given.
+    bool openFile(const QString& path, QString* refusal = nullptr);
     /// The files opened or saved last, newest first.
     QStringList recentFiles() const;
 
@@ -216,6 +219,9 @@ private:
     /// Opens a file chosen from the File menu and shows it in the scale-space list.
     void openFromMenu(const QString& path);
     void rememberRecentFile(const QString& path);
+    /// Opens an entry of Open Recent; one that cannot be read is taken off the list.
+    void openRecentFile(const QString& path);
+    void forgetRecentFile(const QString& path);
     void updateRecentMenu();
     /// Records a note insertion or deletion that has just been made, so it can be undone.
     void pushSnapshotChange(const SpaceSnapshot& before, const QString& text);

@@ -4,12 +4,12 @@
 #include "ui_mainwindow.h"
 
 #include "exportdialog.h"
+#include "targetfile.h"
 #include "tuningexport.h"
 #include "tuningmap.h"
 
 #include <QAction>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStatusBar>
 
 void MainWindow::initialiseExportMenu()
@@ -31,16 +31,25 @@ void MainWindow::handleExportTuning()
     if (!dialog.ask())
         return;
 
-    // Everything is composed first and each file replaced only when fully written,
-    // so a failure leaves every file as it was.
+    // Every target is checked and everything composed first, and each file replaced only
+    // when fully written, so a refused or failed target leaves every file as it was.
     const TuningMap map(madeTuning, dialog.getPlacement());
+    const QList<ExportDialog::Target> targets = dialog.filesToWrite();
+    for (const ExportDialog::Target& target : targets) {
+        targetFile::Target resolved;
+        QString reason;
+        if (!targetFile::resolve(target.path, resolved, &reason)) {
+            ExportDialog::warn(this, QStringLiteral("Could not write \"%1\": %2").arg(target.path, reason));
+            return;
+        }
+    }
     QStringList written;
-    for (const ExportDialog::Target& target : dialog.filesToWrite()) {
+    for (const ExportDialog::Target& target : targets) {
         const QString& path = target.path;
         const QByteArray bytes = tuningFileContents(map, target.format, QFileInfo(path).fileName());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            ExportDialog::warn(this, QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()));
+        QString reason;
+        if (!targetFile::writeFile(path, bytes, &reason)) {
+            ExportDialog::warn(this, QStringLiteral("Could not write \"%1\": %2").arg(path, reason));
             if (!written.isEmpty())
                 statusBar()->showMessage(QStringLiteral("Wrote only %1").arg(written.join(QStringLiteral(" and "))));
             return;

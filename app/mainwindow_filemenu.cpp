@@ -83,6 +83,15 @@ void MainWindow::rememberRecentFile(const QString& path)
     updateRecentMenu();
 }
 
+void MainWindow::forgetRecentFile(const QString& path)
+{
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    QSettings settings(QCoreApplication::applicationName(), recentFilesApplication);
+    settings.setValue(recentFilesKey, files);
+    updateRecentMenu();
+}
+
 void MainWindow::updateRecentMenu()
 {
     if (!recentMenu)
@@ -93,7 +102,7 @@ void MainWindow::updateRecentMenu()
         const QString& path = files.at(i);
         QAction* entry = recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
         entry->setData(path);
-        connect(entry, &QAction::triggered, this, [this, path] { openFromMenu(path); });
+        connect(entry, &QAction::triggered, this, [this, path] { openRecentFile(path); });
     }
     recentMenu->setEnabled(!files.isEmpty());
 }

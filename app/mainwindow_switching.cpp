@@ -102,10 +102,32 @@ void MainWindow::openFromMenu(const QString& path)
     ui->scaleSpaceCombo->setCurrentText(comboTextFor(scaleSpace.getName(), currentUrl));
 }
 
+void MainWindow::openRecentFile(const QString& path)
+{
+    QString refusal;
+    if (openFile(path, &refusal)) {
+        const QSignalBlocker blocker(ui->scaleSpaceCombo);
+        ui->scaleSpaceCombo->setCurrentText(comboTextFor(scaleSpace.getName(), currentUrl));
+        return;
+    }
+    if (refusal.isEmpty())
+        return;
+    // An entry that cannot be opened now would fail the same way next time.
+    forgetRecentFile(path);
+    statusBar()->showMessage(refusal + QStringLiteral(" (removed from Open Recent)"));
+}
+
 bool MainWindow::readSpaceFile(const QString& path, std::vector<std::vector<long double>>& pattern,
                                std::vector<std::vector<long double>>& weights, QString& reason) const
 {
     weights.clear();
+    // A pipe would block the window in the read and a device never end: only a regular file
+    // (or a link to one) is read. A missing file is left to the readers' own reason.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        reason = info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a regular file");
+        return false;
+    }
     if (!isScalaFile(path))
         return dbManager::readScaleSpaceFile(path, pattern, weights, &reason);
     ScalaScale scale;
@@ -119,7 +141,7 @@ bool MainWindow::readSpaceFile(const QString& path, std::vector<std::vector<long
     return true;
 }
 
-bool MainWindow::openFile(const QString& chosen)
+bool MainWindow::openFile(const QString& chosen, QString* refusal)
 {
     // An empty path is a cancelled dialog: nothing to say.
     if (chosen.isEmpty())
@@ -130,7 +152,10 @@ bool MainWindow::openFile(const QString& chosen)
     QString reason;
     // Loading only reads: opening never creates or alters a file.
     if (!readSpaceFile(path, pattern, weights, reason)) {
-        statusBar()->showMessage(QStringLiteral("Cannot open %1: %2").arg(path, reason));
+        if (refusal)
+            *refusal = QStringLiteral("Cannot open %1: %2").arg(path, reason);
+        else
+            statusBar()->showMessage(QStringLiteral("Cannot open %1: %2").arg(path, reason));
         return false;
     }
     if (!maybeKeepChanges())

@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "globals.h"
+#include "patterndelta.h"
 #include "scalespacedelegate.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@ namespace {
 
 /// A note inserted or deleted from the table headers. The change is made by the window
 /// before the command is pushed; undo and redo put back the whole state before or after.
+/// Of the sizes it keeps only what the note changed (the state it starts from is always
+/// the one the other direction ends in), so a step of a large space stays small.
 class NoteChangeCommand : public QUndoCommand
 {
 public:
@@ -26,6 +29,10 @@ public:
                       const QString& text)
         : window(window), before(std::move(before)), after(std::move(after))
     {
+        toBefore = PatternDelta::between(this->after.pattern, this->before.pattern);
+        toAfter = PatternDelta::between(this->before.pattern, this->after.pattern);
+        this->before.pattern = {};
+        this->after.pattern = {};
         setText(text);
     }
 
@@ -33,16 +40,25 @@ public:
     {
         // The first redo is the push: the change is already there.
         if (done)
-            window->restoreSnapshot(after);
+            restore(after, toAfter);
         done = true;
     }
 
-    void undo() override { window->restoreSnapshot(before); }
+    void undo() override { restore(before, toBefore); }
 
 private:
+    void restore(MainWindow::SpaceSnapshot& snapshot, const PatternDelta& delta)
+    {
+        snapshot.pattern = delta.apply(window->currentSizePattern());
+        window->restoreSnapshot(snapshot);
+        snapshot.pattern = {};
+    }
+
     MainWindow* window;
     MainWindow::SpaceSnapshot before;
     MainWindow::SpaceSnapshot after;
+    PatternDelta toBefore;
+    PatternDelta toAfter;
     bool done = false;
 };
 
@@ -186,6 +202,11 @@ void MainWindow::initialiseEditMenu()
     connect(model, &ScaleSpaceModel::editRefused, this, [this](const QString& text, const QString& reason) {
         statusBar()->showMessage(QStringLiteral("Refused '%1': %2").arg(text, reason));
     });
+}
+
+std::vector<std::vector<long double>> MainWindow::currentSizePattern() const
+{
+    return scaleSpace.getSizePattern();
 }
 
 MainWindow::SpaceSnapshot MainWindow::takeSnapshot() const

@@ -10,9 +10,11 @@
 namespace {
 
 std::atomic_bool cancelRequested(false);
+volatile std::sig_atomic_t receivedSignal = 0;
 
-extern "C" void requestCancel(int)
+extern "C" void requestCancel(int signal)
 {
+    receivedSignal = signal;
     cancelRequested = true;
 }
 
@@ -29,5 +31,9 @@ int main(int argc, char* argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    return runTuneCommand(QCoreApplication::arguments().mid(1), cancelRequested, stdout, stderr);
+    const int status = runTuneCommand(QCoreApplication::arguments().mid(1), cancelRequested, stdout, stderr);
+    // The shell's status of a program ended by the signal: 128 + its number (130, 143).
+    if (status == tuneExit::interrupted && receivedSignal != 0)
+        return 128 + receivedSignal;
+    return status;
 }

@@ -138,23 +138,33 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     made.ratios = tuning;
     made.intervals = scale.takeIntervalsPattern();
 
+    // The typed weights go with the notes they were typed for.
+    std::vector<std::vector<long double>> weights;
+    if (made.typedWeights && !options.writeSpace.isEmpty()) {
+        for (const auto& row : made.intervals) {
+            weights.emplace_back();
+            for (const Interval& interval : row)
+                weights.back().push_back(interval.weight);
+        }
+    }
+
+    const QByteArray bytes = tuneOutputBytes(options, std::move(made), error);
+    if (!error.isEmpty())
+        return fail(err, tuneExit::usage, error);
+
     if (!options.writeSpace.isEmpty()) {
         QString reason;
-        // The typed weights go with the notes they were typed for.
-        std::vector<std::vector<long double>> weights;
-        if (made.typedWeights) {
-            for (const auto& row : made.intervals) {
-                weights.emplace_back();
-                for (const Interval& interval : row)
-                    weights.back().push_back(interval.weight);
-            }
-        }
+        // A write once begun is finished (or rolled back) before an interruption is honoured.
         if (!dbManager::writeScaleSpaceFile(options.writeSpace, space.makeSubSizePattern(notes), weights, &reason))
             return fail(err, tuneExit::fileProblem,
                         QStringLiteral("cannot write scale space '%1': %2").arg(options.writeSpace, reason));
+        if (cancel)
+            return fail(err, tuneExit::interrupted, QStringLiteral("interrupted"));
     }
 
-    if (!writeTuneOutput(options, tuneOutputBytes(options, std::move(made)), out, error))
+    if (!writeTuneOutput(options, bytes, out, error))
         return fail(err, tuneExit::fileProblem, error);
+    if (cancel)
+        return fail(err, tuneExit::interrupted, QStringLiteral("interrupted"));
     return tuneExit::done;
 }

@@ -73,9 +73,11 @@ QString tuneUsage()
         "  --ratio-tolerance CENTS\n"
         "                      how far from a tuned note the report's simplest ratio\n"
         "                      may lie, 0..50 cents (default 10; with --format report)\n"
-        "  --output FILE       write the result to FILE instead of standard output\n"
+        "  --output FILE       write the result to FILE instead of standard output;\n"
+        "                      - is standard output, also for syx and wav\n"
         "  --reference NOTE:HZ MIDI note 0..127 and the frequency it sounds at\n"
-        "                      (default 60:261.6255653005986, middle C)\n"
+        "                      (0.001 to 1000000 Hz; default 60:261.6255653005986,\n"
+        "                      middle C)\n"
         "  --base-note NOTE    MIDI note 0..127 that plays the lowest tuned note\n"
         "                      (default: the reference note)\n"
         "  --write-space FILE  also save the scale space of the tuned notes as a .qdy file\n"
@@ -219,7 +221,7 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
             options.output = value;
         } else if (argument == QLatin1String("--reference")) {
             if (!readReference(value, options.placement.referenceNote, options.placement.referenceFrequency))
-                return bad(QStringLiteral("bad reference (NOTE:HZ, a MIDI note 0..127 and a frequency above 0)"));
+                return bad(QStringLiteral("bad reference (NOTE:HZ, a MIDI note 0..127 and a frequency from 0.001 to 1000000 Hz)"));
         } else if (argument == QLatin1String("--base-note")) {
             int note = 0;
             if (!readInt(value, midiNotes::lowest, midiNotes::highest, note))
@@ -232,11 +234,11 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
     if (options.help || options.version)
         return true;
     if (options.format == TuneOptions::Format::MidiTuning && options.output.isEmpty()) {
-        error = QStringLiteral("--format syx writes binary data: give a file with --output");
+        error = QStringLiteral("--format syx writes binary data: give a file with --output (- for standard output)");
         return false;
     }
     if (options.format == TuneOptions::Format::Wav && options.output.isEmpty()) {
-        error = QStringLiteral("--format wav writes binary data: give a file with --output");
+        error = QStringLiteral("--format wav writes binary data: give a file with --output (- for standard output)");
         return false;
     }
     if (options.phraseGiven && options.format != TuneOptions::Format::Wav) {

@@ -27,7 +27,7 @@ struct TuneOptions
     std::optional<long double> cutoff;
     Format format = Format::Text;
     QString writeSpace;
-    /// Where the result goes; empty for standard output.
+    /// Where the result goes; empty or "-" for standard output.
     QString output;
     /// The keyboard placement of --reference and --base-note (the base note defaults to the reference note).
     KeyboardPlacement placement;
@@ -39,6 +39,8 @@ struct TuneOptions
     bool progress = false;
     bool help = false;
     bool version = false;
+
+    bool writesToStandardOutput() const { return output.isEmpty() || output == QLatin1String("-"); }
 };
 
 /// Reads the arguments after the program name. On failure returns false and sets a one-line

@@ -5,16 +5,17 @@
 #include "tuninganalysis.h"
 #include "phrase.h"
 #include "synth.h"
+#include "targetfile.h"
 #include "tuningexport.h"
 #include "tuningmap.h"
 #include "tuningtext.h"
 #include "wavfile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -39,10 +40,16 @@ QString jsonString(const QString& text)
     return escaped + QLatin1Char('"');
 }
 
-// Reals in the file format's 22-digit form; JSON has no infinities or NaN.
+// Reals in the file format's 22-digit form. JSON has no infinities or NaN, and its readers
+// may hold numbers as IEEE doubles (RFC 8259, section 6): what lies beyond a double is null,
+// and what is too small for one is the 0 such a reader would make of it.
 QString jsonNumber(const long double& value)
 {
-    return std::isfinite(value) ? ldtqs(value, 21, true) : QStringLiteral("null");
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<double>::max())
+        return QStringLiteral("null");
+    if (std::fabs(value) < std::numeric_limits<double>::min())
+        return ldtqs(0, 21, true);
+    return ldtqs(value, 21, true);
 }
 
 template <typename T, typename F>
@@ -117,7 +124,7 @@ QString json(const MadeTuning& made, const TuningMap& map)
 // The name the text formats give the file in their comments.
 QString fileNameFor(const TuneOptions& options, const MadeTuning& made, const TuningFileFormat& format)
 {
-    if (!options.output.isEmpty())
+    if (!options.writesToStandardOutput())
         return QFileInfo(options.output).fileName();
     return made.spaceName + QLatin1Char('.') + tuningFileSuffix(format);
 }
@@ -129,7 +136,7 @@ QByteArray exported(const TuneOptions& options, const TuningMap& map, const Tuni
 
 } // namespace
 
-QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning tuning)
+QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning tuning, QString& error)
 {
     // The map keeps the tuning; moving it there spares a copy of every interval.
     const TuningMap map(std::move(tuning), options.placement);
@@ -149,16 +156,23 @@ QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning tuning)
     case TuneOptions::Format::AnaMark: return exported(options, map, TuningFileFormat::AnaMark);
     case TuneOptions::Format::MidiTuning: return exported(options, map, TuningFileFormat::MidiTuning);
     case TuneOptions::Format::FrequencyTable: return exported(options, map, TuningFileFormat::FrequencyTable);
-    case TuneOptions::Format::Wav:
+    case TuneOptions::Format::Wav: {
         // The tuned notes at the frequencies an exported file gives them.
-        return wavFile(Synth(makePhrase(options.phrase, map.tunedNoteFrequencies())).renderAll());
+        const Synth synth(makePhrase(options.phrase, map.tunedNoteFrequencies()));
+        // A file without a sound in it would look like a success to a script.
+        if (synth.frameCount() == 0) {
+            error = QStringLiteral("no tuned note can be heard at this reference: the sound would be silent");
+            return {};
+        }
+        return wavFile(synth.renderAll());
+    }
     }
     return {};
 }
 
 bool writeTuneOutput(const TuneOptions& options, const QByteArray& bytes, std::FILE* out, QString& error)
 {
-    if (options.output.isEmpty()) {
+    if (options.writesToStandardOutput()) {
         const std::size_t written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
         if (std::fflush(out) != 0 || written != static_cast<std::size_t>(bytes.size())) {
             error = QStringLiteral("cannot write to standard output");
@@ -166,10 +180,11 @@ bool writeTuneOutput(const TuneOptions& options, const QByteArray& bytes, std::F
         }
         return true;
     }
-    // QSaveFile writes beside the file and renames at commit: a failure leaves no partial file.
-    QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("cannot write '%1': %2").arg(options.output, file.errorString());
+    // Written beside the file and renamed over it: a failure leaves no partial file, and a
+    // pipe, a device or a write-protected file is refused rather than replaced.
+    QString reason;
+    if (!targetFile::writeFile(options.output, bytes, &reason)) {
+        error = QStringLiteral("cannot write '%1': %2").arg(options.output, reason);
         return false;
     }
     return true;

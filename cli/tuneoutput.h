@@ -10,8 +10,9 @@
 #include <cstdio>
 
 /// The result of quendary-tune in the format the options ask for. The tuning is
-/// taken by value so that a large one can be moved in.
-QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning made);
+/// taken by value so that a large one can be moved in. Empty, with a one-line message in
+/// error, when there is nothing worth writing (a sound file no note of which can be heard).
+QByteArray tuneOutputBytes(const TuneOptions& options, MadeTuning made, QString& error);
 
 /// Writes bytes to the file of --output, replacing it only once all of them are written,
 /// or to out. On failure returns false with a one-line message naming the file.

@@ -104,7 +104,7 @@ bool parseKeyboardMapping(const QString& text, KeyboardMapping& mapping, QString
         bool ok = false;
         if (values == 5) {
             if (!readLongDouble(word, result.referenceFrequency) || !midiNotes::isFrequency(result.referenceFrequency))
-                return problem(QStringLiteral("a frequency above 0"));
+                return problem(QStringLiteral("a frequency from 0.001 to 1000000 Hz"));
         } else if (values >= headerValues && word.compare(QLatin1String("x"), Qt::CaseInsensitive) == 0) {
             result.keys.push_back(KeyboardMapping::unmappedKey);
         } else {

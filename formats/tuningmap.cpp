@@ -1,5 +1,6 @@
 #include "tuningmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,7 +12,7 @@ int floorDivide(const int& a, const int& b)
 
 bool midiNotes::isFrequency(const long double& hertz)
 {
-    return std::isfinite(hertz) && hertz > 0;
+    return hertz >= lowestFrequency && hertz <= highestFrequency;
 }
 
 TuningMap::TuningMap(MadeTuning tuning, const KeyboardPlacement& placement)
@@ -64,26 +65,51 @@ long double TuningMap::ratioAt(const int& key) const
     return degrees[static_cast<std::size_t>(degree)] * std::pow(period, static_cast<long double>(repetitions));
 }
 
+long double TuningMap::log2RatioAt(const int& key) const
+{
+    const int count = getDegreeCount();
+    const int steps = key - placement.baseNote;
+    const int repetitions = floorDivide(steps, count);
+    const int degree = steps - repetitions * count;
+    return std::log2(degrees[static_cast<std::size_t>(degree)])
+           + static_cast<long double>(repetitions) * std::log2(period);
+}
+
+long double TuningMap::heldFrequency(const long double& ratio, const long double& reference,
+                                     const long double& log2Ratio) const
+{
+    const long double hertz = placement.referenceFrequency * (ratio / reference);
+    if (std::isfinite(hertz))
+        return std::clamp(hertz, midiNotes::lowestKeyFrequency, midiNotes::highestKeyFrequency);
+    // A period of thousands of octaves overflows as a ratio, and infinity over infinity gives
+    // no number at all: in octaves the key's place is still known.
+    const long double octaves = std::log2(placement.referenceFrequency) + log2Ratio;
+    if (!(octaves <= std::log2(midiNotes::highestKeyFrequency)))
+        return midiNotes::highestKeyFrequency;
+    return std::clamp(std::exp2(octaves), midiNotes::lowestKeyFrequency, midiNotes::highestKeyFrequency);
+}
+
 long double TuningMap::frequency(const int& key) const
 {
-    return placement.referenceFrequency * (ratioAt(key) / ratioAt(placement.referenceNote));
+    return heldFrequency(ratioAt(key), ratioAt(placement.referenceNote),
+                         log2RatioAt(key) - log2RatioAt(placement.referenceNote));
 }
 
 std::vector<long double> TuningMap::frequencies() const
 {
-    const long double reference = ratioAt(placement.referenceNote);
     std::vector<long double> table(midiNotes::count);
     for (int key = 0; key < midiNotes::count; ++key)
-        table[static_cast<std::size_t>(key)] = placement.referenceFrequency * (ratioAt(key) / reference);
+        table[static_cast<std::size_t>(key)] = frequency(key);
     return table;
 }
 
 std::vector<long double> TuningMap::tunedNoteFrequencies() const
 {
     const long double reference = ratioAt(placement.referenceNote);
+    const long double log2Reference = log2RatioAt(placement.referenceNote);
     std::vector<long double> table;
     table.reserve(made.ratios.size());
     for (const long double ratio : made.ratios)
-        table.push_back(placement.referenceFrequency * (ratio / reference));
+        table.push_back(heldFrequency(ratio, reference, std::log2(ratio) - log2Reference));
     return table;
 }

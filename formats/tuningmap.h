@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <limits>
+
 #include <vector>
 
 /// MIDI note numbers and the pitch standard the exports are measured against.
@@ -20,7 +22,18 @@ constexpr bool isNote(const int& note)
     return note >= lowest && note <= highest;
 }
 
-/// A frequency a mapping can be given: finite and above 0.
+/// The reference frequencies a tuning can be placed at: far beyond hearing either way,
+/// and such that a key a few hundred octaves away is still a number every format holds.
+constexpr long double lowestFrequency = 1e-3L;
+constexpr long double highestFrequency = 1e6L;
+
+/// The frequencies a key is held within: a double's positive normal range, what a reader
+/// of a frequency table or of JSON holds; the MIDI Tuning Standard clamps to its own
+/// narrower range, and AnaMark's cents stay whole numbers of seven digits.
+constexpr long double lowestKeyFrequency = std::numeric_limits<double>::min();
+constexpr long double highestKeyFrequency = std::numeric_limits<double>::max();
+
+/// A frequency a mapping can be given: from lowestFrequency to highestFrequency.
 bool isFrequency(const long double& hertz);
 } // namespace midiNotes
 
@@ -74,15 +87,23 @@ public:
 
     /// Ratio of MIDI key (any integer) to the base note, the lowest tuned note.
     long double ratioAt(const int& key) const;
-    /// Frequency in Hz of MIDI key under the placement (any integer).
+    /// Frequency in Hz of MIDI key under the placement (any integer), held within
+    /// lowestKeyFrequency..highestKeyFrequency: a key tuned beyond gets the nearest edge.
     long double frequency(const int& key) const;
-    /// Frequencies of MIDI notes 0..127.
+    /// Frequencies of MIDI notes 0..127, held within the range as frequency() holds them.
     std::vector<long double> frequencies() const;
     /// Frequencies of the tuned notes in order, lowest first: tuned note i plays on
-    /// key base note + i, which may lie above 127.
+    /// key base note + i, which may lie above 127. Held within the range as well.
     std::vector<long double> tunedNoteFrequencies() const;
 
 private:
+    /// log2 of ratioAt(key): finite where the ratio itself would overflow.
+    long double log2RatioAt(const int& key) const;
+    /// The frequency of a key ratio times the reference note's, held within the range;
+    /// log2Ratio is the same in octaves, for when the ratios overflow.
+    long double heldFrequency(const long double& ratio, const long double& reference,
+                              const long double& log2Ratio) const;
+
     MadeTuning made;
     KeyboardPlacement placement;
     std::vector<long double> degrees;

@@ -2,11 +2,11 @@
 
 #include "dbutils.h"
 #include "interval.h"
+#include "targetfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cmath>
@@ -76,41 +76,6 @@ bool weightsFit(const SizePattern& weights, const SizePattern& pattern)
 QByteArray localName(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-/// Creates a new empty file beside the target, with the permissions any new file gets (the
-/// umask applies), and returns its path; an empty path with errno in errorNumber on failure.
-QString createSiblingFile(const QString& folder, const QString& targetName, int& errorNumber)
-{
-    // Hidden, named after the target so that a file left by a crash says where it came from,
-    // and short enough for any file-name limit.
-    const QString stem = folder + QStringLiteral("/.") + targetName.left(64) + QLatin1Char('.');
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate =
-            stem + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
-        const int fd = ::open(localName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST) {
-            errorNumber = errno;
-            return {};
-        }
-    }
-    errorNumber = EEXIST;
-    return {};
-}
-
-/// fsync of a file or folder; the data must be on the disk before the rename makes it the target.
-bool syncToDisk(const QString& path, const bool& isFolder)
-{
-    const int fd = ::open(localName(path).constData(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 /// A rollback journal SQLite would play back into the file (its first byte is not zero once
@@ -215,27 +180,12 @@ bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long
     if (path.isEmpty())
         return fail(error, QStringLiteral("no file name"));
 
-    // Through a symbolic link to the file it names: renaming over the link would replace the link.
-    QFileInfo target(path);
-    if (target.isSymLink() && target.exists())
-        target = QFileInfo(target.canonicalFilePath());
-    const QString targetPath = target.absoluteFilePath();
-    const QString folder = target.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return fail(error, QStringLiteral("the folder does not exist"));
-    if (target.isDir())
-        return fail(error, QStringLiteral("a folder has that name"));
-
-    struct stat targetStatus = {};
-    const bool replacing = ::stat(localName(targetPath).constData(), &targetStatus) == 0;
-    if (replacing) {
-        if (!S_ISREG(targetStatus.st_mode))
-            return fail(error, QStringLiteral("not a regular file"));
-        // A write-protected file is the user's lock; the rename below would get past it, even
-        // for its owner, so it is honoured here (also for root, who may write anything).
-        if (::access(localName(targetPath).constData(), W_OK) != 0 || (targetStatus.st_mode & 0222) == 0)
-            return fail(error, QStringLiteral("permission denied"));
-    }
+    targetFile::Target target;
+    if (!targetFile::resolve(path, target, error))
+        return false;
+    const QString& targetPath = target.path;
+    const QString& folder = target.folder;
+    const bool replacing = target.exists;
 
     // A journal or log beside the old file belongs to the old file, but SQLite finds them by
     // name and would play them back into the new one. An interrupted write is therefore
@@ -243,42 +193,47 @@ bool writeScaleSpaceFile(const QString& path, const std::vector<std::vector<long
     // the rename; beside an empty file they are only leftovers. What is still there after
     // that belongs to a program at work on the file.
     if (replacing && hasJournalOrLog(targetPath)) {
-        if (targetStatus.st_size == 0)
+        if (target.size == 0)
             removeSibling(targetPath, false);
         else
             openDatabaseReadOnly(targetPath);
         if (hasJournalOrLog(targetPath))
             return fail(error, QStringLiteral("the file is in use by another program"));
     }
-    if (replacing && targetStatus.st_size > 0 && dbCurrnet::isWriteLocked(targetPath))
+    if (replacing && target.size > 0 && dbCurrnet::isWriteLocked(targetPath))
         return fail(error, QStringLiteral("the file is in use by another program"));
 
+    targetFile::removeLeftovers(target);
+    targetFile::SiblingFile sibling;
     int errorNumber = 0;
-    const QString newFile = createSiblingFile(folder, target.fileName(), errorNumber);
-    if (newFile.isEmpty())
+    if (!sibling.create(target, errorNumber))
         return fail(error, dbUtils::systemErrorReason(errorNumber));
+    const QString& newFile = sibling.path();
 
     QString reason;
     {
         dbCurrnet database(newFile, dbCurrnet::OpenMode::NewFile);
         if (!database.open() || !database.savePattern(pattern, weights)) {
             reason = database.getError();
-            if (reason.isEmpty())
+            // SQLite may report a full disk only as a failed write.
+            if (targetFile::isDiskFull(folder))
+                reason = dbUtils::systemErrorReason(ENOSPC);
+            else if (reason.isEmpty())
                 reason = QStringLiteral("writing failed");
         }
     }
-    if (reason.isEmpty() && !syncToDisk(newFile, false))
+    if (reason.isEmpty() && !targetFile::syncToDisk(newFile, false))
         reason = dbUtils::systemErrorReason(errno);
-    if (reason.isEmpty() && replacing && ::chmod(localName(newFile).constData(), targetStatus.st_mode & 07777) != 0)
+    if (reason.isEmpty() && replacing && ::chmod(localName(newFile).constData(), target.mode) != 0)
         reason = dbUtils::systemErrorReason(errno);
     if (reason.isEmpty() && ::rename(localName(newFile).constData(), localName(targetPath).constData()) != 0)
         reason = dbUtils::systemErrorReason(errno);
     if (!reason.isEmpty()) {
-        removeSibling(newFile);
+        sibling.remove();
         return fail(error, reason);
     }
     // The rename itself is on the disk only once the folder is.
-    syncToDisk(folder, true);
+    targetFile::syncToDisk(folder, true);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "exportdialog.h"
+#include "targetkinds.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -250,6 +251,70 @@ private slots:
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
     }
 
+    // Export refuses a target that is not a regular file it may write, with a warning naming
+    // the file, and changes nothing; through a link to a file it writes that file.
+    void targets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : targetKinds::all()) {
+            // Root writes into any folder, and the window cannot give that right up.
+            if (kind == "read-only folder" && ::geteuid() == 0)
+                continue;
+            QTest::newRow(qPrintable(kind)) << kind;
+        }
+    }
+
+    void targets()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString why;
+        const QString path = targetKinds::makeTarget(dir.path(), kind, "target.tun", why);
+        if (path.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY(make());
+        const auto before = targetKinds::snapshot(dir.path());
+        ExportAnswers answers([&](ExportDialog& dialog) {
+            dialog.setKind(ExportDialog::Kind::AnaMark);
+            dialog.setFileName(path);
+            return true;
+        });
+        window->statusBar()->clearMessage();
+
+        pressExport();
+
+        QCOMPARE(answers.asked, 1);
+        const QString reason = targetKinds::refusal(kind);
+        if (!reason.isEmpty()) {
+            QCOMPARE(answers.warnings, QStringList{QStringLiteral("Could not write \"%1\": %2").arg(path, reason)});
+            QCOMPARE(targetKinds::snapshot(dir.path()), before);
+            QVERIFY(window->statusBar()->currentMessage().isEmpty());
+            return;
+        }
+        QVERIFY2(answers.warnings.isEmpty(), qPrintable(answers.warnings.join('\n')));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QTemporaryDir toolDir;
+        QCOMPARE(runTool({"--format", "tun", "--output", toolDir.filePath("target.tun"), "12edo"}), 0);
+        QCOMPARE(contents(dir.filePath("real-target.tun")), contents(toolDir.filePath("target.tun")));
+    }
+
+    // A pair of files: the second target refused means the first is not written either.
+    void refusedSecondFileWritesNeither()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("pair.kbm"));
+        QVERIFY(make());
+        ExportAnswers answers([&](ExportDialog& dialog) {
+            dialog.setKind(ExportDialog::Kind::ScalaWithMapping);
+            dialog.setFileName(dir.filePath("pair.scl"));
+            return true;
+        });
+        pressExport();
+        QCOMPARE(answers.warnings.size(), 1);
+        QVERIFY(answers.warnings.first().contains(dir.filePath("pair.kbm")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"pair.kbm"});
+    }
+
     void fileNameAndFormatGoTogether()
     {
         ExportDialog dialog("space");
@@ -281,14 +346,18 @@ private slots:
         QCOMPARE(paths(dialog), QStringList{"/tmp/x/table.dat"});
         QCOMPARE(int(dialog.filesToWrite().at(0).format), int(TuningFileFormat::MidiTuning));
 
-        // OK needs a file name and a frequency above 0.
+        // OK needs a file name and a frequency from 0.001 to 1000000 Hz.
         QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         auto* frequency = dialog.findChild<QLineEdit*>("exportFrequencyEdit");
         QVERIFY(ok->isEnabled());
-        for (const QString& bad : {"0", "-440", "abc", "inf", "nan", ""}) {
+        for (const QString& bad : {"0", "-440", "abc", "inf", "nan", "", "0.00099", "1000001", "1e308", "1e-4950"}) {
             frequency->setText(bad);
             QVERIFY2(!ok->isEnabled(), qPrintable(bad));
             QVERIFY(!dialog.getPlacement().isValid());
+        }
+        for (const QString& edge : {"0.001", "1000000"}) {
+            frequency->setText(edge);
+            QVERIFY2(ok->isEnabled(), qPrintable(edge));
         }
         frequency->setText("415.3");
         QVERIFY(ok->isEnabled());

@@ -171,14 +171,16 @@ class TestUnsavedWork final : public QObject
             QTest::keyClick(table(), Qt::Key_Delete);
             return true;
         }
-        if (kind == "insert note" || kind == "delete note") {
+        if (kind.startsWith("insert note") || kind.startsWith("delete note")) {
             selectNotes({1, 5, 12});
             if (!focusCell(*window, 3, 8))
                 return false;
             beforeChange = state();
-            if (kind == "insert note")
-                return QMetaObject::invokeMethod(window.get(), "handleAddNote", Q_ARG(int, 5), Q_ARG(bool, true));
-            return QMetaObject::invokeMethod(window.get(), "handleDeleteNote", Q_ARG(int, 5));
+            // Note 0 as well: deleting it makes note 1 the new note 0, which recomputes sizes.
+            const int note = kind.endsWith(" 0") ? 0 : 5;
+            if (kind.startsWith("insert note"))
+                return QMetaObject::invokeMethod(window.get(), "handleAddNote", Q_ARG(int, note), Q_ARG(bool, true));
+            return QMetaObject::invokeMethod(window.get(), "handleDeleteNote", Q_ARG(int, note));
         }
         return false;
     }
@@ -215,7 +217,7 @@ private slots:
                                  "size over typed weights", "repetition over typed weights", "weight function",
                                  "weight function over typed weights", "attenuation", "attenuation over typed weights",
                                  "Arbitrary chosen", "paste",
-                                 "Delete", "insert note", "delete note"})
+                                 "Delete", "insert note", "delete note", "insert note before 0", "delete note 0"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -239,7 +241,7 @@ private slots:
         stack()->undo();
         QVERIFY2(state() == before, "undo differs from the table before the change");
         // Cell edits announce their cells as the edit did; note and weighting changes reset the model.
-        if (kind.endsWith(QLatin1String(" note")) || kind.startsWith("weight function")
+        if (kind.contains(QLatin1String(" note")) || kind.startsWith("weight function")
             || kind.startsWith("attenuation") || kind.startsWith("Arbitrary"))
             QVERIFY(reset.count() > 0);
         else

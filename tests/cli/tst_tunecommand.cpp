@@ -884,17 +884,28 @@ private slots:
         QVERIFY(version.out.startsWith("quendary-tune "));
     }
 
+    void interruptStopsTheSearch_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("status"); // as a shell reports a program the signal ended
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+
     void interruptStopsTheSearch()
     {
+        QFETCH(int, signal);
+        QFETCH(int, status);
         // Forty notes with no cutoff would search for a very long time.
         QProcess process;
         process.start(QStringLiteral(QUENDARY_TUNE), {"--range", "40", "--cutoff", "0", "22edo"});
         QVERIFY(process.waitForStarted());
         QTest::qWait(500);
         QCOMPARE(process.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
         QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), status);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         QVERIFY(process.readAllStandardError().contains("interrupted"));
     }

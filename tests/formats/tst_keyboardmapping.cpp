@@ -80,8 +80,8 @@ private slots:
         QTest::newRow("no formal octave") << "12\n0\n127\n60\n69\n440\n" << "line 7: the mapping ends before the formal octave";
         QTest::newRow("negative size") << "-1\n0\n127\n60\n69\n440\n0\n" << "line 1: '-1' is not a map size";
         QTest::newRow("note not a number") << "0\n0\nlast\n60\n69\n440\n0\n" << "line 3: 'last' is not a whole number";
-        QTest::newRow("zero frequency") << "0\n0\n127\n60\n69\n0\n0\n" << "line 6: '0' is not a frequency above 0";
-        QTest::newRow("infinite frequency") << "0\n0\n127\n60\n69\ninf\n0\n" << "line 6: 'inf' is not a frequency above 0";
+        QTest::newRow("zero frequency") << "0\n0\n127\n60\n69\n0\n0\n" << "line 6: '0' is not a frequency from 0.001 to 1000000 Hz";
+        QTest::newRow("infinite frequency") << "0\n0\n127\n60\n69\ninf\n0\n" << "line 6: 'inf' is not a frequency from 0.001 to 1000000 Hz";
         QTest::newRow("bad entry") << "2\n0\n127\n60\n69\n440\n0\n0\ny\n" << "line 9: 'y' is not a whole number";
         QTest::newRow("negative degree") << "2\n0\n127\n60\n69\n440\n0\n0\n-2\n" << "line 9: '-2' is not a scale degree or x";
     }

@@ -449,6 +449,54 @@ private slots:
         QVERIFY2(killedMidWrite >= 3, qPrintable(QString::number(killedMidWrite)));
     }
 
+    void killedWriteIsClearedByTheNextSave()
+    {
+        // Killed halfway through its new file: the next save of the same file removes that
+        // leftover, and with it nothing else of the folder.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("space.qdy"));
+        QVERIFY(dbManager::writeScaleSpaceFile(file, equalDivision(5)));
+        QVERIFY(startAndKillWhen({"write", file, "1024"}, [&]() { return newFileSize(folder.path()) >= (1 << 20); }));
+        QCOMPARE(folderListing(folder.path()).size(), 2);
+        // Names that are not this program's leftovers of this target.
+        const QStringList others{".space.qdy.tmp", ".space.qdy.12ab.tmp.bak", ".other.qdy.12ab.tmp", ".space.qdy.xyz.tmp",
+                                 "space.qdy.12ab.tmp"};
+        for (const QString& name : others)
+            QVERIFY(writeFile(folder.filePath(name), "another program's\n"));
+
+        QVERIFY(dbManager::writeScaleSpaceFile(file, equalDivision(7)));
+
+        QStringList expected = others + QStringList{"space.qdy"};
+        expected.sort();
+        QCOMPARE(folderListing(folder.path()), expected);
+        QCOMPARE(readBack(file).size(), std::size_t(7));
+    }
+
+    void leftoverHeldByAnotherProcessStays()
+    {
+        // Named as a leftover, but a live process holds its lock: a save at work elsewhere.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("space.qdy"));
+        const QString held = folder.filePath(QStringLiteral(".space.qdy.5e1f.tmp"));
+        QVERIFY(writeFile(held, QByteArray()));
+        QProcess holder;
+        // Without a fork, so that killing it ends the hold.
+        holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), held, QStringLiteral("sleep"), QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted(10000));
+        // The lock is taken before sleep starts: wait until a try to take it fails.
+        QVERIFY(QTest::qWaitFor([&] { return QProcess::execute("flock", {"--nonblock", held, "true"}) == 1; }, 10000));
+
+        QVERIFY(dbManager::writeScaleSpaceFile(file, equalDivision(5)));
+        QCOMPARE(folderListing(folder.path()), (QStringList{".space.qdy.5e1f.tmp", "space.qdy"}));
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(dbManager::writeScaleSpaceFile(file, equalDivision(6)));
+        QCOMPARE(folderListing(folder.path()), QStringList{"space.qdy"});
+    }
+
     void readReasons_data()
     {
         QTest::addColumn<QString>("fileName");
