@@ -18,10 +18,6 @@ deb=$(ls "$out"/quendary_*.deb 2>/dev/null | head -n 1)
 status=0
 lintian --pedantic --display-info --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || status=$?
 cat "$out/lintian.log"
-case $status in
-    0) ;;
-    1) fail "lintian reports errors or warnings on $(basename "$deb")" ;;
-    *) fail "lintian could not check $(basename "$deb") (status $status)" ;;
-esac
 ! grep -q '^[EW]: ' "$out/lintian.log" || fail "lintian reports errors or warnings on $(basename "$deb")"
+[ "$status" = 0 ] || fail "lintian could not check $(basename "$deb") (status $status)"
 echo "lintian --pedantic: no error and no warning on $(basename "$deb")"
