@@ -4,9 +4,10 @@
 PACKAGES := cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libgl-dev \
             xvfb xauth x11-utils xdotool xclip sqlite3 locales libx11-dev \
             help2man desktop-file-utils shared-mime-info man-db groff-base dpkg-dev imagemagick \
-            qt6-multimedia-dev sox pulseaudio pulseaudio-utils
+            qt6-multimedia-dev sox pulseaudio pulseaudio-utils lintian appstream
 BENCH_PACKAGES := libbenchmark-dev
 BUILD ?= build
+PACKAGE_BUILD ?= build-package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -75,13 +76,24 @@ install: build
 	    ! command -v gtk-update-icon-cache >/dev/null || gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor || true; \
 	fi
 
-# A Debian package of both programs, written into $(BUILD).
-package: build
-	cd $(BUILD) && cpack -G DEB
+# A Debian package of both programs, written into $(PACKAGE_BUILD): a build of its own
+# without the tests, with Debian's hardening flags (dpkg-buildflags, which also map the
+# source folder to "." in the debug information), and without ccache, whose objects
+# may come from another folder. Every time stamp is SOURCE_DATE_EPOCH, by default the
+# time of the last commit, so two package builds of one commit give the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || stat -c %Y CHANGELOG.md)
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake -S . -B $(PACKAGE_BUILD) \
+	    -DCMAKE_BUILD_TYPE=None -DQUENDARY_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER= \
+	    -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)" $(CMAKE_ARGS)
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 
 # The pictures of the user guide and the README, taken from the real window.
 pictures: build
 	docs/make_pictures.sh $(BUILD)/app/quendary docs/images
 
 clean:
-	rm -rf $(BUILD) build-bench $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD) build-bench $(SANITIZE_BUILD)

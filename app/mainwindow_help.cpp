@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QMessageBox>
-#include <QStatusBar>
 
 namespace {
 
@@ -48,17 +47,13 @@ void MainWindow::handleShowShortcuts()
 
 void MainWindow::handleOpenUserGuide()
 {
-    const QStringList places = userGuide::candidates();
-    const QString guide = userGuide::locate(places);
-    if (guide.isEmpty()) {
-        ui->statusbar->showMessage(
-            QStringLiteral("The user guide was not found (looked for %1)").arg(places.join(QStringLiteral(", "))));
-        return;
-    }
-    if (userGuide::open(QUrl::fromLocalFile(guide)))
-        ui->statusbar->showMessage(QStringLiteral("Opened the user guide %1").arg(guide), 10000);
-    else
-        ui->statusbar->showMessage(QStringLiteral("No program could open the user guide %1").arg(guide));
+    // One guide window, kept when closed so that it opens again where the reader left it.
+    auto* guide = findChild<UserGuide*>();
+    if (!guide)
+        guide = new UserGuide(this);
+    guide->show();
+    guide->raise();
+    guide->activateWindow();
 }
 
 void MainWindow::handleShowAbout()

@@ -1,68 +1,60 @@
 #include "userguide.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
+#include "findbar.h"
+#include "guidebrowser.h"
 
-namespace userGuide {
-namespace {
+#include <QAction>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
 
-Opener& currentOpener()
+const QUrl UserGuide::guideUrl(QStringLiteral("qrc:/guide/guide.md"));
+
+UserGuide::UserGuide(QWidget* parent) : QWidget(parent, Qt::Window), view(new GuideBrowser(this))
 {
-    static Opener opener;
-    return opener;
+    setObjectName(QStringLiteral("userGuide"));
+    setWindowTitle(QStringLiteral("User Guide"));
+    view->setObjectName(QStringLiteral("guideBrowser"));
+    finder = new FindBar(view, this);
+    finder->hide();
+
+    auto* tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction* back = tools->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
+    back->setShortcut(QKeySequence::Back);
+    back->setEnabled(false);
+    QAction* forward = tools->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
+    forward->setShortcut(QKeySequence::Forward);
+    forward->setEnabled(false);
+    QAction* contents = tools->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Contents"));
+    contents->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
+    QAction* find = tools->addAction(QStringLiteral("Find"));
+    find->setObjectName(QStringLiteral("actionFind"));
+    find->setShortcut(QKeySequence::Find);
+    // F3 and Shift+F3 go on finding with the bar's text while the page has the focus.
+    auto* findNext = new QAction(this);
+    findNext->setShortcut(QKeySequence::FindNext);
+    addAction(findNext);
+    auto* findPrevious = new QAction(this);
+    findPrevious->setShortcut(QKeySequence::FindPrevious);
+    addAction(findPrevious);
+
+    connect(back, &QAction::triggered, view, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, view, &QTextBrowser::forward);
+    connect(contents, &QAction::triggered, view, &QTextBrowser::home);
+    connect(view, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(view, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    connect(find, &QAction::triggered, finder, &FindBar::start);
+    connect(findNext, &QAction::triggered, finder, &FindBar::findNext);
+    connect(findPrevious, &QAction::triggered, finder, &FindBar::findPrevious);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tools);
+    layout->addWidget(view, 1);
+    layout->addWidget(finder);
+
+    view->setSource(guideUrl, QTextDocument::MarkdownResource);
+    resize(GuideBrowser::pictureWidth + 120, 720);
 }
-
-QStringList& replacedCandidates()
-{
-    static QStringList paths;
-    return paths;
-}
-
-const QString guideName = QStringLiteral("guide.md");
-
-} // namespace
-
-QStringList candidates()
-{
-    if (!replacedCandidates().isEmpty())
-        return replacedCandidates();
-
-    // The documents folder relative to the program's own folder, so the guide is found
-    // under whatever prefix the program was installed to.
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList paths{QDir::cleanPath(programFolder + QStringLiteral("/" QUENDARY_DOCS_FROM_PROGRAM "/") + guideName)};
-    const QString buildTree = QDir::cleanPath(QStringLiteral(QUENDARY_BUILD_TREE));
-    if (programFolder == buildTree || programFolder.startsWith(buildTree + QLatin1Char('/')))
-        paths << QDir::cleanPath(QStringLiteral(QUENDARY_SOURCE_TREE "/docs/") + guideName);
-    return paths;
-}
-
-QString locate(const QStringList& paths)
-{
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return {};
-}
-
-void setOpener(Opener opener)
-{
-    currentOpener() = std::move(opener);
-}
-
-void setCandidates(const QStringList& paths)
-{
-    replacedCandidates() = paths;
-}
-
-bool open(const QUrl& url)
-{
-    if (const Opener& opener = currentOpener())
-        return opener(url);
-    return QDesktopServices::openUrl(url);
-}
-
-} // namespace userGuide

@@ -1,36 +1,31 @@
 #ifndef USERGUIDE_H
 #define USERGUIDE_H
 
-#include <QString>
-#include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
-#include <functional>
+class FindBar;
+class GuideBrowser;
 
-/// Finding and opening the user guide, behind a replaceable opener so that tests
-/// never start a browser.
-namespace userGuide {
+/// The user guide in a window of its own: the guide and its pictures come from the
+/// program's resources, so they are there on any installation, with or without
+/// share/doc. Back, Forward and Contents move through it; Ctrl+F finds text.
+class UserGuide final : public QWidget
+{
+    Q_OBJECT
 
-/// Where the guide may be, in order: the documents folder of the installation the
-/// running program belongs to, then, for a program run from its build tree, the
-/// source tree's docs folder.
-QStringList candidates();
+public:
+    /// Where the guide is compiled in; its pictures lie beside it under images/.
+    static const QUrl guideUrl;
 
-/// The first of paths that is an existing file; empty when none is.
-QString locate(const QStringList& paths);
+    explicit UserGuide(QWidget* parent = nullptr);
 
-/// Opens a URL with the desktop's program for it; true when one took it.
-using Opener = std::function<bool(const QUrl& url)>;
+    GuideBrowser* browser() const { return view; }
+    FindBar* findBar() const { return finder; }
 
-/// Replaces the desktop's opener; an empty function brings it back.
-void setOpener(Opener opener);
-
-/// Replaces the places searched by candidates(); an empty list brings the real ones back.
-void setCandidates(const QStringList& paths);
-
-/// Hands url to the opener.
-bool open(const QUrl& url);
-
-} // namespace userGuide
+private:
+    GuideBrowser* view;
+    FindBar* finder;
+};
 
 #endif // USERGUIDE_H

@@ -1,18 +1,28 @@
 #include "mainwindow.h"
 
+#include "findbar.h"
+#include "guidebrowser.h"
 #include "shortcutsdialog.h"
 #include "userguide.h"
 #include "windowtesthelpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QDir>
+#include <QDesktopServices>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QStatusBar>
-#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -21,7 +31,8 @@ using namespace windowtest;
 
 namespace {
 
-const QString guidePath = QStringLiteral(QUENDARY_SOURCE_TREE "/docs/guide.md");
+// The guide as the program carries it.
+const QString guidePath = QStringLiteral(":/guide/guide.md");
 
 QMenu* helpMenu(const MainWindow& window)
 {
@@ -60,27 +71,49 @@ bool listed(const QList<QStringList>& lines, const QString& keys, const QString&
     return false;
 }
 
-/// Records the URLs the window asks the desktop to open, answering with a fixed result.
-class OpenerRecorder
+/// Records every URL handed to the desktop's programs while it lives.
+class DesktopRecorder final : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit OpenerRecorder(bool result = true)
+    DesktopRecorder()
     {
-        userGuide::setOpener([this, result](const QUrl& url) {
-            urls.append(url);
-            return result;
-        });
+        for (const char* scheme : {"file", "http", "https", "qrc"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "record");
     }
-    ~OpenerRecorder()
+    ~DesktopRecorder() override
     {
-        userGuide::setOpener({});
-        userGuide::setCandidates({});
+        for (const char* scheme : {"file", "http", "https", "qrc"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
-    OpenerRecorder(const OpenerRecorder&) = delete;
-    OpenerRecorder& operator=(const OpenerRecorder&) = delete;
 
     QList<QUrl> urls;
+
+public slots:
+    void record(const QUrl& url) { urls.append(url); }
 };
+
+/// Every fragment of the document, in order.
+QList<QTextFragment> fragments(const QTextDocument& document)
+{
+    QList<QTextFragment> all;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            all.append(it.fragment());
+    }
+    return all;
+}
+
+/// The heading block whose text is text; invalid when there is none.
+QTextBlock heading(const QTextDocument& document, const QString& text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() > 0 && block.text() == text)
+            return block;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -210,65 +243,153 @@ private slots:
         QTRY_VERIFY(!window->findChild<QMessageBox*>(QStringLiteral("aboutBox")));
     }
 
-    /// Run from the build tree, F1 finds the source tree's guide and hands it to the desktop.
-    void userGuideOpensTheGuide()
+    /// F1 opens the guide in the program's own window, from its resources: the first
+    /// heading at the top and the first picture loaded; no URL goes to the desktop.
+    void userGuideShowsTheGuideInside()
     {
-        OpenerRecorder opener;
+        DesktopRecorder desktop;
+        QSignalSpy triggered(helpAction(*window, "actionUserGuide"), &QAction::triggered);
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_F1);
-        QTRY_COMPARE(opener.urls.size(), 1);
-        const QUrl url = opener.urls.constFirst();
-        QVERIFY(url.isLocalFile());
-        QCOMPARE(QFileInfo(url.toLocalFile()).canonicalFilePath(), QFileInfo(guidePath).canonicalFilePath());
-        QVERIFY(window->statusBar()->currentMessage().contains(url.toLocalFile()));
-    }
+        UserGuide* guide = nullptr;
+        QTRY_VERIFY((guide = window->findChild<UserGuide*>()) && guide->isVisible());
+        QCOMPARE(triggered.size(), 1);
+        QVERIFY(guide->isWindow());
 
-    void userGuideProblemsAreReported()
-    {
-        QTemporaryDir folder;
-        const QString nowhere = folder.filePath(QStringLiteral("nowhere/guide.md"));
-        {
-            OpenerRecorder opener;
-            userGuide::setCandidates({nowhere});
-            helpAction(*window, "actionUserGuide")->trigger();
-            QVERIFY(opener.urls.isEmpty());
-            const QString message = window->statusBar()->currentMessage();
-            QVERIFY2(message.contains(QLatin1String("not found")) && message.contains(nowhere), qPrintable(message));
+        const GuideBrowser* browser = guide->browser();
+        QCOMPARE(browser->source(), UserGuide::guideUrl);
+        const QTextDocument& document = *browser->document();
+        const QTextBlock first = document.begin();
+        QCOMPARE(first.text(), QStringLiteral("Quendary user guide"));
+        QCOMPARE(first.blockFormat().headingLevel(), 1);
+        QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+        QTextImageFormat picture;
+        for (const QTextFragment& fragment : fragments(document)) {
+            if (fragment.charFormat().isImageFormat()) {
+                picture = fragment.charFormat().toImageFormat();
+                break;
+            }
         }
-        {
-            OpenerRecorder refusing(false);
-            userGuide::setCandidates({guidePath});
-            helpAction(*window, "actionUserGuide")->trigger();
-            QCOMPARE(refusing.urls.size(), 1);
-            const QString message = window->statusBar()->currentMessage();
-            QVERIFY2(message.startsWith(QLatin1String("No program could open")) && message.contains(guidePath),
-                     qPrintable(message));
+        QCOMPARE(picture.name(), QStringLiteral("images/window.png"));
+        const QVariant loaded = document.resource(QTextDocument::ImageResource, QUrl(picture.name()));
+        const QImage image = loaded.canConvert<QImage>() ? loaded.value<QImage>()
+                                                         : QImage::fromData(loaded.toByteArray());
+        QCOMPARE(image.size(), QImage(QStringLiteral(":/guide/images/window.png")).size());
+        QVERIFY(!image.isNull());
+        // Wider than the page, so shown scaled down with its proportions.
+        QCOMPARE(picture.width(), qreal(GuideBrowser::pictureWidth));
+        QCOMPARE(qRound(picture.height()), qRound(qreal(GuideBrowser::pictureWidth) * image.height() / image.width()));
+
+        // F1 again brings the same window forward rather than a second one.
+        helpAction(*window, "actionUserGuide")->trigger();
+        QCOMPARE(window->findChildren<UserGuide*>().size(), 1);
+        QVERIFY(desktop.urls.isEmpty());
+    }
+
+    /// Every picture the guide shows is compiled in.
+    void guidePicturesAreCompiledIn()
+    {
+        QFile guide(guidePath);
+        QVERIFY(guide.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(guide.readAll());
+        QSet<QString> pictures;
+        for (const QRegularExpressionMatch& match :
+             QRegularExpression(QStringLiteral(R"(\]\((images/[^)]+)\))")).globalMatch(text))
+            pictures.insert(match.captured(1));
+        QVERIFY(!pictures.isEmpty());
+        for (const QString& picture : pictures)
+            QVERIFY2(!QImage(QStringLiteral(":/guide/") + picture).isNull(), qPrintable(picture));
+    }
+
+    /// Every link of the guide to one of its sections names a heading, and clicking
+    /// one scrolls that heading to the top; Back returns to where the reader was.
+    void guideLinksReachTheirSections()
+    {
+        DesktopRecorder desktop;
+        helpAction(*window, "actionUserGuide")->trigger();
+        UserGuide* guide = window->findChild<UserGuide*>();
+        QVERIFY(guide && QTest::qWaitForWindowExposed(guide));
+        GuideBrowser* browser = guide->browser();
+        const QTextDocument& document = *browser->document();
+
+        QSet<QString> anchors;
+        QStringList links;
+        QTextFragment makerLink;
+        for (const QTextFragment& fragment : fragments(document)) {
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor() && format.anchorHref().isEmpty())
+                anchors.unite(QSet<QString>(format.anchorNames().cbegin(), format.anchorNames().cend()));
+            if (format.anchorHref().startsWith(QLatin1Char('#')))
+                links.append(format.anchorHref().mid(1));
+            if (format.anchorHref() == QLatin1String("#maker-precision"))
+                makerLink = fragment;
         }
+        QVERIFY(links.size() >= 5);
+        for (const QString& link : links)
+            QVERIFY2(anchors.contains(link), qPrintable(link));
+
+        QVERIFY(makerLink.isValid());
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(makerLink.position() + 1);
+        const QPoint onLink = browser->cursorRect(cursor).center();
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, onLink);
+        const QTextBlock target = heading(document, QStringLiteral("Maker Precision"));
+        QVERIFY(target.isValid());
+        const int top = qRound(document.documentLayout()->blockBoundingRect(target).top());
+        QTRY_VERIFY2(qAbs(browser->verticalScrollBar()->value() - top) <= 2,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(browser->verticalScrollBar()->value()).arg(top)));
+        QVERIFY(top > 0);
+        QCOMPARE(browser->source().fragment(), QStringLiteral("maker-precision"));
+
+        browser->backward();
+        QTRY_COMPARE(browser->verticalScrollBar()->value(), 0);
+        QVERIFY(desktop.urls.isEmpty());
     }
 
-    /// The first candidate that is a file wins; missing paths and folders are passed over.
-    void locateTakesTheFirstFile()
+    /// Ctrl+F finds text as it is typed; Return goes on, Shift+Return back, both
+    /// round the end; text that is nowhere says so; Escape hides the bar.
+    void findBarFindsText()
     {
-        QTemporaryDir folder;
-        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("folder/guide.md")));
-        QFile file(folder.filePath(QStringLiteral("docs/guide.md")));
-        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("docs")) && file.open(QIODevice::WriteOnly));
-        file.close();
-        const QString missing = folder.filePath(QStringLiteral("missing/guide.md"));
-        const QString directory = folder.filePath(QStringLiteral("folder/guide.md"));
-        QCOMPARE(userGuide::locate({missing, directory, file.fileName(), guidePath}), file.fileName());
-        QCOMPARE(userGuide::locate({missing, directory}), QString());
-    }
+        // The main window first takes the focus it was shown for; then the guide's opens over it.
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        helpAction(*window, "actionUserGuide")->trigger();
+        UserGuide* guide = window->findChild<UserGuide*>();
+        QVERIFY(guide);
+        QTRY_COMPARE(QApplication::activeWindow(), guide);
+        GuideBrowser* browser = guide->browser();
+        FindBar* bar = guide->findBar();
+        QVERIFY(!bar->isVisible());
 
-    /// The installed place comes first, relative to the program; the source tree only
-    /// because this program runs from the build tree.
-    void candidatesLookBesideTheProgramFirst()
-    {
-        const QStringList paths = userGuide::candidates();
-        QCOMPARE(paths.size(), 2);
-        QCOMPARE(paths.at(0), QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                              + QStringLiteral("/../share/doc/quendary/guide.md")));
-        QCOMPARE(paths.at(1), QDir::cleanPath(guidePath));
+        QTest::keyClick(browser, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(bar->isVisible() && bar->field()->hasFocus());
+        const QString text = browser->toPlainText();
+        const QString word = QStringLiteral("attenuation");
+        const int firstPlace = text.indexOf(word, 0, Qt::CaseInsensitive);
+        const int secondPlace = text.indexOf(word, firstPlace + 1, Qt::CaseInsensitive);
+        const int lastPlace = text.lastIndexOf(word, -1, Qt::CaseInsensitive);
+        QVERIFY(firstPlace >= 0 && secondPlace > firstPlace && lastPlace > secondPlace);
+
+        QTest::keyClicks(bar->field(), word);
+        QCOMPARE(browser->textCursor().selectionStart(), firstPlace);
+        QCOMPARE(browser->textCursor().selectedText().toLower(), word);
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(browser->textCursor().selectionStart(), secondPlace);
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(browser->textCursor().selectionStart(), firstPlace);
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(browser->textCursor().selectionStart(), lastPlace);
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(browser->textCursor().selectionStart(), firstPlace);
+        QVERIFY(bar->statusLabel()->text().isEmpty());
+
+        QTest::keyClicks(bar->field(), QStringLiteral("zzqx"));
+        QCOMPARE(bar->statusLabel()->text(), QStringLiteral("Not found"));
+        QCOMPARE(browser->textCursor().selectionStart(), firstPlace);
+
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(guide->isVisible());
     }
 
 private:

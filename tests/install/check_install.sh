@@ -27,21 +27,49 @@ for program in quendary quendary-tune; do
 done
 "$top/bin/quendary-tune" --version | grep -q '^quendary-tune ' || fail "the installed quendary-tune does not run"
 
-entry="$top/share/applications/quendary.desktop"
-[ -f "$entry" ] || fail "desktop entry missing"
+# The desktop entry, the icon and the metainfo share the application's id.
+id=io.github.quendary.Quendary
+entry="$top/share/applications/$id.desktop"
+[ -f "$entry" ] || fail "desktop entry $id.desktop missing"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
 grep -qx 'Exec=quendary %f' "$entry" || fail "the entry does not pass a file to quendary"
 grep -q '^MimeType=.*application/x-quendary-scale-space;' "$entry" || fail "the entry does not claim .qdy files"
-grep -qx 'Icon=quendary' "$entry" || fail "the entry names another icon"
+grep -qx "Icon=$id" "$entry" || fail "the entry names another icon"
 
-# The icon in every hicolor size, square, for the program and for its files.
+# The icon in every hicolor size, square, for the program and for its files, and scalable.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $2*65536+$3*256+$4 "x" $6*65536+$7*256+$8}'; }
 for size in 16 22 24 32 48 64 128 256 512; do
-    for icon in apps/quendary.png mimetypes/application-x-quendary-scale-space.png; do
+    for icon in apps/$id.png mimetypes/application-x-quendary-scale-space.png; do
         file="$top/share/icons/hicolor/${size}x${size}/$icon"
         [ -f "$file" ] || fail "icon $file missing"
         [ "$(png_size "$file")" = "${size}x${size}" ] || fail "$file is $(png_size "$file"), not ${size}x${size}"
     done
+done
+for icon in apps/$id.svg mimetypes/application-x-quendary-scale-space.svg; do
+    file="$top/share/icons/hicolor/scalable/$icon"
+    [ -f "$file" ] || fail "scalable icon $icon missing"
+    grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$file" || fail "$icon is no SVG picture"
+done
+
+# The AppStream metainfo: valid, launching the desktop entry above, with the icon's
+# name, the version's release, and as screenshots the pictures the guide shows at
+# the sizes given.
+metainfo="$top/share/metainfo/$id.metainfo.xml"
+[ -f "$metainfo" ] || fail "metainfo $id.metainfo.xml missing"
+appstreamcli validate --no-net "$metainfo" >"$root/appstream.log" 2>&1 \
+    || { cat "$root/appstream.log" >&2; fail "appstreamcli rejects the metainfo"; }
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo has another id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "the metainfo launches another entry"
+version=$("$top/bin/quendary-tune" --version | awk '{print $2}')
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo lists no release $version"
+screenshots=$(grep -o '<image type="source"[^<]*</image>' "$metainfo")
+[ -n "$screenshots" ] || fail "the metainfo shows no screenshot"
+echo "$screenshots" | while read -r image; do
+    name=$(echo "$image" | sed 's|</image>||; s|.*/||')
+    size=$(echo "$image" | sed 's/.*width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/')
+    picture="$source/docs/images/$name"
+    grep -q "(images/$name)" "$source/docs/guide.md" || fail "screenshot $name is not a picture of the guide"
+    [ "$(png_size "$picture")" = "$size" ] || fail "screenshot $name is $(png_size "$picture"), the metainfo says $size"
 done
 
 # The file type: a real scale space (an SQLite database) is a Quendary scale space by
@@ -57,24 +85,27 @@ types=$("$probe" "$root/space.qdy" "$root/space.sqlite")
 expected=$(printf 'application/x-quendary-scale-space\tQuendary scale space\napplication/vnd.sqlite3\tSQLite3 database')
 [ "$types" = "$expected" ] || { printf 'got:\n%s\nexpected:\n%s\n' "$types" "$expected" >&2; fail "wrong file types"; }
 
-# Manual pages, which man renders without a warning.
+# Manual pages, gzipped, which man renders without a warning, with the version in the footer.
 for page in quendary quendary-tune; do
-    file="$top/share/man/man1/$page.1"
-    [ -f "$file" ] || fail "manual page $page.1 missing"
+    file="$top/share/man/man1/$page.1.gz"
+    [ -f "$file" ] || fail "manual page $page.1.gz missing"
+    gzip -t "$file" || fail "$page.1.gz is not gzipped"
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>"$root/man.err")
     [ ! -s "$root/man.err" ] || { cat "$root/man.err" >&2; fail "man warns about $page.1"; }
     echo "$text" | grep -q '^NAME' || fail "$page.1 has no NAME section"
     echo "$text" | grep -qE "^ *$page +-" || fail "$page.1 does not name $page"
+    echo "$text" | tail -n 1 | grep -q "^Quendary $version " || fail "$page.1's footer lacks the version: $(echo "$text" | tail -n 1)"
 done
 
 # The guide, every picture it shows, the README and the licence.
 docs="$top/share/doc/quendary"
-for file in guide.md README.md copyright; do
+for file in guide.md README.md copyright changelog.gz; do
     [ -s "$docs/$file" ] || fail "share/doc/quendary/$file missing"
 done
+zcat "$docs/changelog.gz" | head -n 1 | grep -q "^quendary ($version) " || fail "changelog.gz does not begin with release $version"
 pictures=$(grep -o 'images/[A-Za-z0-9_-]*\.png' "$docs/guide.md" | sort -u)
 [ -n "$pictures" ] || fail "the installed guide shows no picture"
 for picture in $pictures; do
     [ -s "$docs/$picture" ] || fail "the guide shows $picture, which is not installed"
 done
-echo "installed under DESTDIR$prefix: programs, desktop entry, icons, file type, manual pages, guide"
+echo "installed under DESTDIR$prefix: programs, desktop entry, icons, metainfo, file type, manual pages, guide, changelog"

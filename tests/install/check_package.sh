@@ -37,12 +37,15 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/quendary ./usr/bin/quendary-tune \
-            ./usr/share/applications/quendary.desktop \
+            ./usr/share/applications/io.github.quendary.Quendary.desktop \
+            ./usr/share/metainfo/io.github.quendary.Quendary.metainfo.xml \
             ./usr/share/mime/packages/quendary.xml \
-            ./usr/share/icons/hicolor/48x48/apps/quendary.png \
-            ./usr/share/icons/hicolor/256x256/apps/quendary.png \
-            ./usr/share/man/man1/quendary.1 ./usr/share/man/man1/quendary-tune.1 \
-            ./usr/share/doc/quendary/guide.md ./usr/share/doc/quendary/copyright; do
+            ./usr/share/icons/hicolor/48x48/apps/io.github.quendary.Quendary.png \
+            ./usr/share/icons/hicolor/256x256/apps/io.github.quendary.Quendary.png \
+            ./usr/share/icons/hicolor/scalable/apps/io.github.quendary.Quendary.svg \
+            ./usr/share/man/man1/quendary.1.gz ./usr/share/man/man1/quendary-tune.1.gz \
+            ./usr/share/doc/quendary/guide.md ./usr/share/doc/quendary/copyright \
+            ./usr/share/doc/quendary/changelog.gz; do
     echo "$contents" | grep -qx -- "$path" || fail "the package lacks $path"
 done
 stray=$(echo "$contents" | grep -v '^\./usr/' | grep -vx '\./' || true)
