@@ -74,7 +74,7 @@ QString tuneUsage()
         "                      how far from a tuned note the report's simplest ratio\n"
         "                      may lie, 0..50 cents (default 10; with --format report)\n"
         "  --output FILE       write the result to FILE instead of standard output;\n"
-        "                      - is standard output, also for syx and wav\n"
+        "                      (FILE - is standard output, also for syx and wav)\n"
         "  --reference NOTE:HZ\n"
         "                      MIDI note 0..127 and the frequency it sounds at\n"
         "                      (0.001 to 1000000 Hz; default 60:261.6255653005986,\n"

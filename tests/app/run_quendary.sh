@@ -31,11 +31,16 @@ INSERT INTO matrix VALUES
  (4,0,'1.2');
 SQL
 
-# Prints the id of the window whose title starts with $1 once it appears (Qt may append
-# the application's name to a dialog's title); fails if the program ends first.
+# Prints the id of the shown window whose title starts with $1 once it appears (Qt may
+# append the application's name to a dialog's title); fails if the program ends first.
+# Only a viewable window counts: Qt keeps a hidden 1x1 window titled after the
+# application, which would otherwise stand in for a question not yet shown.
 find_window() {
     for _ in $(seq 1 150); do
-        found=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{print $1}' | head -n 1)
+        found=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{print $1}' |
+                while read -r id; do
+                    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && { echo "$id"; break; }
+                done)
         [ -n "$found" ] && { echo "$found"; return 0; }
         kill -0 "$pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "quendary exited before showing '$1'"; }
         sleep 0.2

@@ -288,16 +288,20 @@ private slots:
     /// A closed report is not rebuilt by Make; it shows the latest tuning once opened.
     void closedReportCatchesUpWhenOpened()
     {
+        // Report is offered only once a tuning is shown.
+        QVERIFY(make());
         openReport();
         QTRY_VERIFY(report() && report()->isVisible());
+        QCOMPARE(intervals()->model()->rowCount(), 78);
         report()->close();
         QVERIFY(!report()->isVisible());
+        clickNotes({0, 4, 7});
         QVERIFY(make());
-        QCOMPARE(intervals()->model()->rowCount(), 0); // nothing built while closed
+        QCOMPARE(intervals()->model()->rowCount(), 78); // nothing rebuilt while closed
         reportAction()->trigger();
         QTRY_VERIFY(report()->isVisible());
-        QCOMPARE(intervals()->model()->rowCount(), 78);
-        QCOMPARE(notes()->model()->rowCount(), 13);
+        QCOMPARE(intervals()->model()->rowCount(), 3);
+        QCOMPARE(notes()->model()->rowCount(), 3);
     }
 
     /// A large tuning is drawn with at most the plots' point budget, its largest error among them.
