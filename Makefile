@@ -46,7 +46,8 @@ run: build
 	elif [ -x $(BUILD)/cli/quendary-tune ]; then exec $(BUILD)/cli/quendary-tune $(or $(ARGS),12edo); \
 	else echo "No program has been built yet."; fi
 
-test: build
+# The sanitizer run goes first so that the whole suite's summary closes the output.
+test: build test-sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The window tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
