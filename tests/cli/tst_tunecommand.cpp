@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -609,6 +610,23 @@ private slots:
         std::vector<std::vector<long double>> triadWeights;
         QVERIFY(dbManager::readScaleSpaceFile(triad, triadPattern, triadWeights));
         QCOMPARE(triadWeights, (std::vector<std::vector<long double>>{{weights[0][3], 1}, {weights[4][5]}}));
+    }
+
+    void progressShowsTenthsOfAPercent()
+    {
+        // Every path of 22edo's 23 notes followed: a search of a second or two.
+        const Run run = tune({"--progress", "--dial", "1000", "22edo"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.endsWith(QStringLiteral("100.0%\n")));
+        QList<double> shown;
+        const QRegularExpression value(QStringLiteral("\\] +(\\d+\\.\\d)%"));
+        for (auto match = value.globalMatch(run.err); match.hasNext();)
+            shown << match.next().captured(1).toDouble();
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(run.err));
+        QCOMPARE(shown.count(100.0), 1);
+        // Values between whole percentages come through.
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [](const double& v) { return v != std::floor(v); }),
+                 qPrintable(run.err));
     }
 
     void uniformIgnoresTheDial()
