@@ -4,6 +4,8 @@
 
 #include "globals.h"
 #include "jobprogress.h"
+#include "messagebox.h"
+#include "searchwarning.h"
 #include "scalespacedelegate.h"
 #include "tuningjob.h"
 #include "tuningrules.h"
@@ -95,6 +97,15 @@ void MainWindow::initialiseMakeCancelButtons()
 
 void MainWindow::handleMakeClicked()
 {
+    // A search that cannot end in reasonable time is made only when asked for twice.
+    const QString question =
+        searchWarning::question(static_cast<int>(notesToSave().size()), makeCutoffValue(),
+                                ui->weightFuncCombo->currentText() == settings::uniformWeightFunctionName);
+    if (!question.isEmpty()
+        && messageBox::ask(this, QStringLiteral("Make"), question, QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Cancel, {{QMessageBox::Ok, QStringLiteral("Make anyway")}})
+               != QMessageBox::Ok)
+        return;
     keepTableCell([this] { startMaking(); });
 }
 

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "madetuning.h"
 #include "scale.h"
+#include "searchestimate.h"
 #include "scalespace.h"
 #include "spacesource.h"
 #include "tuneoptions.h"
@@ -119,6 +120,22 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     const SizeToWeightFunction weightFunction = options.uniform ? uniformWeight : benedettiWeight;
     const long double cutoff =
         options.cutoff.value_or(cutoffFromDial(options.dial, dialMaximum, static_cast<int>(notes.size())));
+
+    // With every path followed the work is known before the search starts.
+    const int count = static_cast<int>(notes.size());
+    const bool followsAll = cutoff == 0 && !options.uniform && count > 1;
+    if (followsAll && count > searchEstimate::exactReach && !options.force)
+        return fail(err, tuneExit::usage,
+                    QStringLiteral("following every path of %1 notes cannot end (at most %2 notes can); "
+                                   "lower --dial, tune fewer notes, or add --force")
+                        .arg(count)
+                        .arg(searchEstimate::exactReach));
+    if (followsAll && options.progress)
+        print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, "
+                                  "estimated %3 s\n")
+                       .arg(count)
+                       .arg(searchEstimate::followAllStates(count), 0, 'g', 3)
+                       .arg(searchEstimate::followAllSeconds(count), 0, 'g', 3));
 
     MadeTuning made;
     made.spaceName = space.getName();

@@ -121,7 +121,9 @@ class TestTuningJob final : public QObject, private WindowFixture
     {
         widget<QSpinBox>("rangeSpinBox")->setValue(range);
         widget<QDial>("cutoffDial")->setValue(1000);
+        windowtest::MessageAnswers answers({QMessageBox::Ok}); // made anyway, though it will not end
         QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QCOMPARE(answers.texts(messageBox::Request::Kind::Question).size(), 1);
         QTest::qWait(300);
         QVERIFY2(button("cancelButton")->isEnabled(), "the long job ended too soon to stand for a long one");
         QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
@@ -493,6 +495,53 @@ private slots:
         QFETCH(qint64, milliseconds);
         QFETCH(QString, text);
         QCOMPARE(JobProgress::durationText(milliseconds), text);
+    }
+
+    void hopelessSearchAsksFirst_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("dial");
+        QTest::addColumn<QString>("duration"); // empty: no question
+        QTest::newRow("12edo, dial 700") << 13 << 700 << QString();
+        QTest::newRow("23 notes, dial 1000: the pass") << 23 << 1000 << QString();
+        QTest::newRow("range 205, dial 1000") << 205 << 1000 << QStringLiteral("more than a year");
+        QTest::newRow("30 notes, dial 1000") << 30 << 1000 << QStringLiteral("about 2 hours");
+    }
+
+    void hopelessSearchAsksFirst()
+    {
+        QFETCH(int, range);
+        QFETCH(int, dial);
+        QFETCH(QString, duration);
+        widget<QSpinBox>("rangeSpinBox")->setValue(range);
+        widget<QDial>("cutoffDial")->setValue(dial);
+        SteeredSearch search;
+        search.release = true;
+        setTuneFunction(search.function());
+        {
+            windowtest::MessageAnswers answers; // Cancel
+            QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+            const QList<messageBox::Request>& asked = answers.requests;
+            if (duration.isEmpty()) {
+                QVERIFY(asked.isEmpty());
+                QTRY_VERIFY(idle());
+                QCOMPARE(search.calls.load(), 1);
+                return;
+            }
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.front().text,
+                     QStringLiteral("This search may take %1. At the dial's top every path is followed; a lower "
+                                    "dial, or at most 23 notes, finishes in about ten seconds.")
+                         .arg(duration));
+            QCOMPARE(asked.front().buttonTexts.value(QMessageBox::Ok), QStringLiteral("Make anyway"));
+            // Cancelled: nothing started, the box keeps what it showed.
+            QVERIFY(!button("cancelButton")->isEnabled());
+            QCOMPARE(search.calls.load(), 0);
+        }
+        windowtest::MessageAnswers makeAnyway({QMessageBox::Ok});
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(search.calls.load(), 1);
     }
 
     void makeTwiceRunsTheJobsOneAfterTheOther()
