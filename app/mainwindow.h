@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class JobProgress;
 class QAction;
 class QButtonGroup;
 class QCloseEvent;
@@ -274,6 +275,7 @@ private:
     std::atomic_bool cancelRequested;
     QFuture<std::vector<long double>> tuningFuture;
     QFutureWatcher<std::vector<long double>> tuningWatcher;
+    JobProgress* jobProgress = nullptr; // the bar and the time a job has taken
     QUrl currentUrl;
     std::vector<long double> tuning;
     /// What the running job was started from, and the last finished tuning with its sources.

@@ -3,12 +3,16 @@
 #include "ui_mainwindow.h"
 
 #include "globals.h"
+#include "jobprogress.h"
+#include "messagebox.h"
+#include "searchwarning.h"
 #include "scalespacedelegate.h"
 #include "tuningjob.h"
 #include "tuningrules.h"
 
 #include "tuningtext.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QScrollBar>
@@ -77,6 +81,11 @@ void MainWindow::initialiseMakeCancelButtons()
     // The box's title names what the tuning shown was made from; long selections wrap.
     ui->label_7->setWordWrap(true);
     ui->cancelButton->setEnabled(false);
+    // The time a job takes, and is likely still to take, under the bar.
+    auto* timeLabel = new QLabel(this);
+    timeLabel->setObjectName(QStringLiteral("makeTimeLabel"));
+    ui->verticalLayout_14->addWidget(timeLabel);
+    jobProgress = new JobProgress(ui->makeProgressBar, timeLabel, this);
     ui->temperamentBox->installEventFilter(this);
     ui->temperamentBox->setFixedWidth(outputBoxWidth(*ui->temperamentBox));
     connect(ui->makeButton, &QPushButton::clicked, this, &MainWindow::handleMakeClicked);
@@ -88,6 +97,15 @@ void MainWindow::initialiseMakeCancelButtons()
 
 void MainWindow::handleMakeClicked()
 {
+    // A search that cannot end in reasonable time is made only when asked for twice.
+    const QString question =
+        searchWarning::question(static_cast<int>(notesToSave().size()), makeCutoffValue(),
+                                ui->weightFuncCombo->currentText() == settings::uniformWeightFunctionName);
+    if (!question.isEmpty()
+        && messageBox::ask(this, QStringLiteral("Make"), question, QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Cancel, {{QMessageBox::Ok, QStringLiteral("Make anyway")}})
+               != QMessageBox::Ok)
+        return;
     keepTableCell([this] { startMaking(); });
 }
 
@@ -96,6 +114,7 @@ void MainWindow::handleCancelClicked()
     keepTableCell([this] {
         cancelMaking();
         ui->makeProgressBar->setValue(0);
+        jobProgress->stop();
     });
 }
 
@@ -109,7 +128,7 @@ void MainWindow::startMaking()
     }
     ui->cancelButton->setEnabled(true);
     ui->clearButton->setEnabled(false);
-    ui->makeProgressBar->setValue(0);
+    jobProgress->start();
     ui->temperamentBox->setPlainText(QStringLiteral("Making tuning..."));
     cancelRequested.store(false);
     if (statusBar()->currentMessage() == cancelledText)
@@ -143,11 +162,17 @@ void MainWindow::startMaking()
                         .arg(ui->cutoffDial->value());
 
     tuningFuture = QtConcurrent::run([this, job = std::move(job)] {
-        return runTuningJob(job, cancelRequested, [this](int percent) {
-            // One queued call per report: the worker never touches a widget.
-            QMetaObject::invokeMethod(
-                this, [this, percent] { ui->makeProgressBar->setValue(percent); }, Qt::QueuedConnection);
-        });
+        // One queued call per report: the worker never touches a widget.
+        return runTuningJob(
+            job, cancelRequested,
+            [this](int percent) {
+                QMetaObject::invokeMethod(
+                    jobProgress, [this, percent] { jobProgress->setPercent(percent); }, Qt::QueuedConnection);
+            },
+            [this](double fraction) {
+                QMetaObject::invokeMethod(
+                    jobProgress, [this, fraction] { jobProgress->setFraction(fraction); }, Qt::QueuedConnection);
+            });
     });
     tuningWatcher.setFuture(tuningFuture);
 }
@@ -160,6 +185,7 @@ void MainWindow::cancelMaking()
     ui->cancelButton->setEnabled(false);
     ui->clearButton->setEnabled(true);
     ui->temperamentBox->clear();
+    jobProgress->stop();
     statusBar()->showMessage(cancelledText);
 }
 
@@ -170,6 +196,7 @@ void MainWindow::dropTuning()
     tuning.clear();
     ui->temperamentBox->clear();
     ui->makeProgressBar->setValue(0);
+    jobProgress->stop();
     forgetMadeTuning();
 }
 
@@ -195,8 +222,11 @@ void MainWindow::makingTuningFinished()
     ui->cancelButton->setEnabled(false);
     ui->clearButton->setEnabled(true);
     tuning = tuningFuture.result(); // never an exception: the worker turns a failed search into no tuning
-    if (tuning.empty())
+    jobProgress->finish();
+    if (tuning.empty()) {
         ui->makeProgressBar->setValue(0); // the search failed: nothing was made
+        jobProgress->stop();
+    }
     madeTuning = MadeTuning();
     ui->label_7->setText(outputTitle);
     if (!tuning.empty() && tuning.size() == pendingTuning.notes.size()) {

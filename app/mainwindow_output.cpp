@@ -2,6 +2,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "jobprogress.h"
+
 #include "tuningtext.h"
 
 #include <QScrollBar>
@@ -32,5 +34,6 @@ void MainWindow::clearTemperamentBox()
     tuning.clear();
     ui->temperamentBox->clear();
     ui->makeProgressBar->setValue(0);
+    jobProgress->stop();
     forgetMadeTuning();
 }

@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include <QAbstractButton>
+
 namespace messageBox {
 namespace {
 
@@ -17,11 +19,16 @@ void setAnswerer(Answerer answerer)
 }
 
 QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
-                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                const QMap<QMessageBox::StandardButton, QString>& buttonTexts)
 {
     if (const Answerer& answerer = currentAnswerer())
-        return answerer({Request::Kind::Question, title, text, buttons});
+        return answerer({Request::Kind::Question, title, text, buttons, buttonTexts});
     QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    for (auto label = buttonTexts.begin(); label != buttonTexts.end(); ++label) {
+        if (QAbstractButton* button = box.button(label.key()))
+            button->setText(label.value());
+    }
     box.setObjectName(QStringLiteral("questionBox"));
     box.setDefaultButton(defaultButton);
     const int answer = box.exec();
@@ -32,7 +39,7 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QSt
 void warn(QWidget* parent, const QString& title, const QString& text)
 {
     if (const Answerer& answerer = currentAnswerer()) {
-        answerer({Request::Kind::Warning, title, text, QMessageBox::Ok});
+        answerer({Request::Kind::Warning, title, text, QMessageBox::Ok, {}});
         return;
     }
     QMessageBox::warning(parent, title, text);

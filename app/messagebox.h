@@ -1,6 +1,7 @@
 #ifndef MESSAGEBOX_H
 #define MESSAGEBOX_H
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -20,6 +21,8 @@ struct Request
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    /// Labels in place of the buttons' own, where the action is clearer named.
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
 };
 
 using Answerer = std::function<QMessageBox::StandardButton(const Request& request)>;
@@ -29,7 +32,8 @@ void setAnswerer(Answerer answerer);
 
 /// Asks a question; the answer is one of buttons (the escape button when the box is closed).
 QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
-                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                const QMap<QMessageBox::StandardButton, QString>& buttonTexts = {});
 
 /// Shows a warning with an Ok button.
 void warn(QWidget* parent, const QString& title, const QString& text);

@@ -13,14 +13,15 @@ TuneFunction& tuneFunction()
 } // namespace
 
 std::vector<long double> runTuningJob(const TuningJobSettings& settings, std::atomic_bool& cancelRequested,
-                                      const ProgressFunction& progress)
+                                      const ProgressFunction& progress, const FineProgressFunction& fineProgress)
 {
     try {
         Scale scale(settings.intervals);
         scale.setWeightCutoff(settings.cutoff);
         scale.setUnweighted(settings.unweighted);
+        scale.setFineProgress(fineProgress);
         if (const TuneFunction& replaced = tuneFunction())
-            return replaced(scale, cancelRequested, progress);
+            return replaced(scale, cancelRequested, progress, fineProgress);
         return scale.tuneScale(cancelRequested, progress);
     } catch (...) {
         // The future would carry the exception into the main thread, where taking

@@ -20,15 +20,18 @@ struct TuningJobSettings
 };
 
 using ProgressFunction = std::function<void(int)>;
+/// The share of the search done, unrounded (see Scale::setFineProgress).
+using FineProgressFunction = std::function<void(double)>;
 /// The search a job runs on the scale built from its settings.
 using TuneFunction = std::function<std::vector<long double>(const Scale& scale, std::atomic_bool& cancelRequested,
-                                                            const ProgressFunction& progress)>;
+                                                            const ProgressFunction& progress,
+                                                            const FineProgressFunction& fineProgress)>;
 
 /// One tuning on the calling thread, from the job's own copy of the intervals.
 /// A search that throws (exhausted memory, say) gives an empty tuning instead,
 /// so no exception reaches the thread that waits for the result.
 std::vector<long double> runTuningJob(const TuningJobSettings& settings, std::atomic_bool& cancelRequested,
-                                      const ProgressFunction& progress);
+                                      const ProgressFunction& progress, const FineProgressFunction& fineProgress = {});
 
 /// Replaces the search of every job started afterwards, so tests can make it stall
 /// or throw; an empty function restores Scale::tuneScale. Call it while no job runs.

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "madetuning.h"
 #include "scale.h"
+#include "searchestimate.h"
 #include "scalespace.h"
 #include "spacesource.h"
 #include "tuneoptions.h"
@@ -32,22 +33,20 @@ int fail(std::FILE* err, int status, const QString& message)
     return status;
 }
 
-/// Draws "[#####     ]  42%" over itself on a terminal line.
+/// Draws "[#####     ]  42.3%" over itself on a terminal line.
 class ProgressBar
 {
 public:
     explicit ProgressBar(std::FILE* stream) : stream(stream) {}
 
-    void show(int percent)
+    /// A whole percentage: 0 comes only first or after a cancellation.
+    void show(int percent) { showTenths(std::clamp(percent, 0, 100) * 10, percent == 0); }
+
+    /// The share done; a full bar is left to the end.
+    void showFraction(double fraction)
     {
-        if (percent == last)
-            return;
-        last = percent;
-        constexpr int width = 40;
-        const int filled = width * std::clamp(percent, 0, 100) / 100;
-        std::fprintf(stream, "\r[%s%s] %3d%%", QByteArray(filled, '#').constData(),
-                     QByteArray(width - filled, ' ').constData(), percent);
-        std::fflush(stream);
+        if (fraction >= 0)
+            showTenths(fraction >= 1 ? 1000 : std::min(999, static_cast<int>(std::floor(fraction * 1000))), false);
     }
 
     void finish()
@@ -57,6 +56,19 @@ public:
     }
 
 private:
+    void showTenths(int tenths, bool mayFall)
+    {
+        // The share and the percentages come from the same estimates: the bar never goes back.
+        if (tenths == last || (tenths < last && !mayFall))
+            return;
+        last = tenths;
+        constexpr int width = 40;
+        const int filled = width * tenths / 1000;
+        std::fprintf(stream, "\r[%s%s] %5.1f%%", QByteArray(filled, '#').constData(),
+                     QByteArray(width - filled, ' ').constData(), tenths / 10.0);
+        std::fflush(stream);
+    }
+
     std::FILE* stream;
     int last = -1;
 };
@@ -109,6 +121,22 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     const long double cutoff =
         options.cutoff.value_or(cutoffFromDial(options.dial, dialMaximum, static_cast<int>(notes.size())));
 
+    // With every path followed the work is known before the search starts.
+    const int count = static_cast<int>(notes.size());
+    const bool followsAll = cutoff == 0 && !options.uniform && count > 1;
+    if (followsAll && count > searchEstimate::exactReach && !options.force)
+        return fail(err, tuneExit::usage,
+                    QStringLiteral("following every path of %1 notes cannot end (at most %2 notes can); "
+                                   "lower --dial, tune fewer notes, or add --force")
+                        .arg(count)
+                        .arg(searchEstimate::exactReach));
+    if (followsAll && options.progress)
+        print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, "
+                                  "estimated %3 s\n")
+                       .arg(count)
+                       .arg(searchEstimate::followAllStates(count), 0, 'g', 3)
+                       .arg(searchEstimate::followAllSeconds(count), 0, 'g', 3));
+
     MadeTuning made;
     made.spaceName = space.getName();
     made.spaceNoteCount = space.noteCount();
@@ -127,6 +155,8 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
 
     ProgressBar bar(err);
     const bool showProgress = options.progress || isatty(fileno(err));
+    if (showProgress)
+        scale.setFineProgress([&](double fraction) { bar.showFraction(fraction); });
     const std::vector<long double> tuning = scale.tuneScale(cancel, [&](int percent) {
         if (showProgress)
             bar.show(percent);

@@ -82,7 +82,9 @@ QString tuneUsage()
         "  --base-note NOTE    MIDI note 0..127 that plays the lowest tuned note\n"
         "                      (default: the reference note)\n"
         "  --write-space FILE  also save the scale space of the tuned notes as a .qdy file\n"
-        "  --progress          show progress on standard error even when it is no terminal\n"
+        "  --progress          show progress on standard error even when it is no terminal,\n"
+        "                      after the time a search following every path may take\n"
+        "  --force             search even where following every path cannot end\n"
         "  -h, --help          show this help\n"
         "  --version           show the version\n"
         "\n"
@@ -124,6 +126,10 @@ bool parseTuneOptions(const QStringList& arguments, TuneOptions& options, QStrin
         }
         if (argument == QLatin1String("--progress")) {
             options.progress = true;
+            continue;
+        }
+        if (argument == QLatin1String("--force")) {
+            options.force = true;
             continue;
         }
 

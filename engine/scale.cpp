@@ -166,6 +166,11 @@ void Scale::setSizes(const std::vector<std::vector<long double>>& newSizes)
     }
 }
 
+void Scale::setFineProgress(std::function<void(double)> report)
+{
+    fineProgress = std::move(report);
+}
+
 void Scale::setUnweighted(bool shouldBeUnweighted)
 {
     unweightedFlag = shouldBeUnweighted;

@@ -59,6 +59,10 @@ public slots:
     void setWeights(const std::vector<std::vector<long double>>& newWeights);
     void setSizes(const std::vector<std::vector<long double>>& newSizes);
     void setUnweighted(bool shouldBeUnweighted = true);
+    /// Receives, beside the whole percentages, the share of the search done
+    /// unrounded (0 .. 1) now and then on the calling thread, and 1 once it has
+    /// ended uncancelled.
+    void setFineProgress(std::function<void(double)> report);
     /// One tuning of notes 0 .. n; empty only when cancelled before it starts.
     /// Progress is reported as whole percentages on the calling thread; rootNote has no effect.
     std::vector<long double> tuneScale(std::atomic_bool& cancelationRequest,
@@ -71,6 +75,7 @@ private:
     IntervalsPattern intervalsPattern;
     long double weightCutoff = 0;
     bool unweightedFlag = false;
+    std::function<void(double)> fineProgress;
 };
 
 #endif // SCALE_H

@@ -21,6 +21,8 @@ std::vector<long double> Scale::tuneScale(std::atomic_bool& cancelationRequest,
     std::vector<long double> result =
         unweightedFlag ? makeUnWeightedTuning() : makeWeightedTuning(cancelationRequest, progressCallback);
     progressCallback(cancelationRequest ? 0 : 100);
+    if (fineProgress && !cancelationRequest)
+        fineProgress(1);
     return result;
 }
 
@@ -33,6 +35,7 @@ std::vector<long double> Scale::makeWeightedTuning(std::atomic_bool& cancelation
     }
     const int n = rowCount();
     SearchProgress progress(progressCallback, n, cancelationRequest);
+    progress.setFineReport(fineProgress);
     std::vector<long double> result;
     WeightedSearch search(*this);
     if (search.isUsable()) {

@@ -30,8 +30,17 @@ public:
     /// (of the rest, 0 .. 1) are told as lying beyond it.
     void setStart(const double& share) { start = share; }
 
+    /// Also tells the share done unrounded (0 .. 1, below 1 until the search's
+    /// caller ends it), from the same estimates, at most every tenth of a
+    /// second and only when it has risen.
+    void setFineReport(std::function<void(double)> function) { fine = std::move(function); }
+
+    /// Runs at every noteDone() and due() so that tests can slow a search down; empty restores full speed.
+    static void setPauseForTests(std::function<void()> pause);
+
 private:
     void send(const int& percent);
+    void sendFine(double fraction);
 
     std::function<void(int)> report;
     int n;
@@ -40,6 +49,9 @@ private:
     double start = 0;
     unsigned asked = 0;
     std::chrono::steady_clock::time_point lastTime;
+    std::function<void(double)> fine;
+    double lastFine = 0;
+    std::chrono::steady_clock::time_point lastFineTime;
 };
 
 #endif // SEARCHPROGRESS_H

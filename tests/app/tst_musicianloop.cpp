@@ -238,6 +238,7 @@ private slots:
         QVERIFY(!make().empty());
         widget<QSpinBox>("rangeSpinBox")->setValue(40);
         widget<QDial>("cutoffDial")->setValue(1000);
+        MessageAnswers makeAnyway({QMessageBox::Ok});
         QTest::mouseClick(widget<QPushButton>("makeButton"), Qt::LeftButton);
         QVERIFY(!exportAction->isEnabled() && !reportAction->isEnabled() && !playAction->isEnabled());
         QVERIFY2(widget<QPushButton>("cancelButton")->isEnabled(), "the job ended too soon to be cancelled");

@@ -1,6 +1,8 @@
 #include "windowfixture.h"
 
+#include "jobprogress.h"
 #include "scale.h"
+#include "searchprogress.h"
 #include "scalespacemodel.h"
 #include "tuningjob.h"
 #include "numberformat.h"
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QDial>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -44,6 +47,7 @@ struct SteeredSearch
     std::atomic_int mostActive{0};
     std::atomic_bool release{false};
     std::vector<int> reports;
+    std::vector<double> fineReports; // told after the percentages
     // Written by the worker before it returns; read by the test after the job ended.
     std::vector<std::vector<long double>> sizes;
     std::vector<std::vector<long double>> weights;
@@ -52,7 +56,8 @@ struct SteeredSearch
 
     TuneFunction function()
     {
-        return [this](const Scale& scale, std::atomic_bool& cancel, const ProgressFunction& progress) {
+        return [this](const Scale& scale, std::atomic_bool& cancel, const ProgressFunction& progress,
+                      const FineProgressFunction& fine) {
             ++calls;
             const int now = ++active;
             int most = mostActive;
@@ -60,6 +65,8 @@ struct SteeredSearch
             }
             for (const int percent : reports)
                 progress(percent);
+            for (const double fraction : fineReports)
+                fine(fraction);
             QElapsedTimer waited;
             waited.start();
             while (!release && !cancel && waited.elapsed() < 20000)
@@ -75,6 +82,9 @@ struct SteeredSearch
 // The steps of the built-in "12edo": the interval from note a up to note b below 12 is step b - a.
 const long double justTwelve[] = {16.0L / 15, 9.0L / 8, 6.0L / 5, 5.0L / 4, 4.0L / 3, 45.0L / 32,
                                   3.0L / 2,   8.0L / 5, 5.0L / 3, 9.0L / 5, 15.0L / 8, 2.0L};
+
+// Reports of (milliseconds since the start, share done).
+using TimeReports = std::vector<std::pair<qint64, double>>;
 
 QStringList lines(const QString& text)
 {
@@ -111,7 +121,9 @@ class TestTuningJob final : public QObject, private WindowFixture
     {
         widget<QSpinBox>("rangeSpinBox")->setValue(range);
         widget<QDial>("cutoffDial")->setValue(1000);
+        windowtest::MessageAnswers answers({QMessageBox::Ok}); // made anyway, though it will not end
         QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QCOMPARE(answers.texts(messageBox::Request::Kind::Question).size(), 1);
         QTest::qWait(300);
         QVERIFY2(button("cancelButton")->isEnabled(), "the long job ended too soon to stand for a long one");
         QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
@@ -193,7 +205,7 @@ private slots:
         QVERIFY(make());
 
         QCOMPARE(lines(box()->toPlainText()), expected);
-        QCOMPARE(bar()->value(), 100);
+        QCOMPARE(bar()->value(), 1000);
         QCOMPARE(box()->verticalScrollBar()->value(), 0);
         QCOMPARE(box()->textCursor().position(), 0);
         QVERIFY(!box()->textCursor().hasSelection());
@@ -383,17 +395,153 @@ private slots:
         QVERIFY(!button("clearButton")->isEnabled());
         QVERIFY(button("makeButton")->isEnabled());
         QCOMPARE(box()->toPlainText(), QStringLiteral("Making tuning..."));
-        QTRY_COMPARE(bar()->value(), 30);
+        QTRY_COMPARE(bar()->value(), 300);
         QCOMPARE(search.active.load(), 1); // still searching
         QList<int> seen;
         for (const QList<QVariant>& call : progress)
             seen << call.at(0).toInt();
-        QCOMPARE(seen, (QList<int>{10, 20, 30})); // each report arrives, in order
+        QCOMPARE(seen, (QList<int>{100, 200, 300})); // each report arrives, in order, in tenths of a percent
 
         search.release = true;
         QTRY_VERIFY(idle());
         QCOMPARE(lines(box()->toPlainText()),
                  (QStringList{"Decimal tuning", "1.0", "2.0", "", "Cents tuning", "0.0", "1200.0"}));
+    }
+
+    void fineProgressShowsOneDecimalAndTheTime()
+    {
+        SteeredSearch search;
+        search.reports = {37};
+        // A share below the bar is dropped; the bar never falls while the job runs.
+        search.fineReports = {0.3741, 0.2, 0.4567};
+        setTuneFunction(search.function());
+        auto* timeLabel = window->findChild<QLabel*>(QStringLiteral("makeTimeLabel"));
+        QVERIFY(timeLabel);
+
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_COMPARE(bar()->value(), 456);
+        QCOMPARE(bar()->text(), QStringLiteral("45.6 %"));
+        QCOMPARE(bar()->maximum(), 1000);
+        QVERIFY2(timeLabel->text().endsWith(QStringLiteral(" s")), qPrintable(timeLabel->text()));
+
+        search.release = true;
+        QTRY_VERIFY(idle());
+        // The time taken stays; nothing is left to wait for.
+        QVERIFY2(!timeLabel->text().isEmpty() && !timeLabel->text().contains(QStringLiteral("left")),
+                 qPrintable(timeLabel->text()));
+        QTest::mouseClick(button("clearButton"), Qt::LeftButton);
+        QCOMPARE(bar()->text(), QStringLiteral("0.0 %"));
+        QVERIFY(timeLabel->text().isEmpty());
+    }
+
+    void realSearchFillsTheBarToTheEnd()
+    {
+        // The real search's shares reach the bar; the end is told only once it is over.
+        setTuneFunction({});
+        widget<QDial>("cutoffDial")->setValue(700);
+        SearchProgress::setPauseForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(25)); });
+        QSignalSpy values(bar(), &QProgressBar::valueChanged);
+        const bool made = make();
+        SearchProgress::setPauseForTests({});
+        QVERIFY(made);
+        QList<int> seen;
+        for (const QList<QVariant>& call : values)
+            seen << call.at(0).toInt();
+        QVERIFY2(std::is_sorted(seen.begin(), seen.end()), qPrintable(QDebug::toString(seen)));
+        QCOMPARE(seen.back(), 1000);
+        QCOMPARE(seen.count(1000), 1);
+        // Some values lie between whole percentages.
+        QVERIFY2(std::any_of(seen.begin(), seen.end(), [](const int& value) { return value % 10 != 0; }),
+                 qPrintable(QDebug::toString(seen)));
+    }
+
+    void timeLeftOnceTheEstimateIsSteady_data()
+    {
+        using Reports = TimeReports;
+        QTest::addColumn<Reports>("reports");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<qint64>("left");
+        QTest::newRow("none yet") << Reports{} << qint64(1000) << qint64(-1);
+        QTest::newRow("too short a run") << Reports{{1000, 0.1}, {1200, 0.12}} << qint64(1200) << qint64(-1);
+        // 10 s for the whole at every report: 10 s - 4 s left.
+        QTest::newRow("steady") << Reports{{2000, 0.2}, {3000, 0.3}, {4000, 0.4}} << qint64(4000) << qint64(6000);
+        QTest::newRow("counts down between reports")
+            << Reports{{2000, 0.2}, {3000, 0.3}, {4000, 0.4}} << qint64(5000) << qint64(5000);
+        // The total leapt from 10 s to 40 s: not yet to be told.
+        QTest::newRow("unsteady") << Reports{{2000, 0.2}, {3000, 0.3}, {4000, 0.1}} << qint64(4000) << qint64(-1);
+        QTest::newRow("overdue") << Reports{{2000, 0.2}, {3000, 0.3}, {4000, 0.4}} << qint64(20000) << qint64(0);
+    }
+
+    void timeLeftOnceTheEstimateIsSteady()
+    {
+        QFETCH(TimeReports, reports);
+        QFETCH(qint64, now);
+        QFETCH(qint64, left);
+        QCOMPARE(JobProgress::timeLeft(reports, now), left);
+    }
+
+    void durationsAreShortAndRounded_data()
+    {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << qint64(400) << "0 s";
+        QTest::newRow("seconds") << qint64(44600) << "45 s";
+        QTest::newRow("minutes") << qint64(130000) << "2 min 10 s";
+        QTest::newRow("hours") << qint64(3 * 3600000 + 5 * 60000 + 10000) << "3 h 5 min";
+    }
+
+    void durationsAreShortAndRounded()
+    {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(JobProgress::durationText(milliseconds), text);
+    }
+
+    void hopelessSearchAsksFirst_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("dial");
+        QTest::addColumn<QString>("duration"); // empty: no question
+        QTest::newRow("12edo, dial 700") << 13 << 700 << QString();
+        QTest::newRow("23 notes, dial 1000: the pass") << 23 << 1000 << QString();
+        QTest::newRow("range 205, dial 1000") << 205 << 1000 << QStringLiteral("more than a year");
+        QTest::newRow("30 notes, dial 1000") << 30 << 1000 << QStringLiteral("about 2 hours");
+    }
+
+    void hopelessSearchAsksFirst()
+    {
+        QFETCH(int, range);
+        QFETCH(int, dial);
+        QFETCH(QString, duration);
+        widget<QSpinBox>("rangeSpinBox")->setValue(range);
+        widget<QDial>("cutoffDial")->setValue(dial);
+        SteeredSearch search;
+        search.release = true;
+        setTuneFunction(search.function());
+        {
+            windowtest::MessageAnswers answers; // Cancel
+            QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+            const QList<messageBox::Request>& asked = answers.requests;
+            if (duration.isEmpty()) {
+                QVERIFY(asked.isEmpty());
+                QTRY_VERIFY(idle());
+                QCOMPARE(search.calls.load(), 1);
+                return;
+            }
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.front().text,
+                     QStringLiteral("This search may take %1. At the dial's top every path is followed; a lower "
+                                    "dial, or at most 23 notes, finishes in about ten seconds.")
+                         .arg(duration));
+            QCOMPARE(asked.front().buttonTexts.value(QMessageBox::Ok), QStringLiteral("Make anyway"));
+            // Cancelled: nothing started, the box keeps what it showed.
+            QVERIFY(!button("cancelButton")->isEnabled());
+            QCOMPARE(search.calls.load(), 0);
+        }
+        windowtest::MessageAnswers makeAnyway({QMessageBox::Ok});
+        QTest::mouseClick(button("makeButton"), Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(search.calls.load(), 1);
     }
 
     void makeTwiceRunsTheJobsOneAfterTheOther()
@@ -469,7 +617,8 @@ private slots:
     void throwingSearchReturnsToIdle()
     {
         QFETCH(int, kind);
-        setTuneFunction([kind](const Scale&, std::atomic_bool&, const ProgressFunction& progress) -> std::vector<long double> {
+        setTuneFunction([kind](const Scale&, std::atomic_bool&, const ProgressFunction& progress,
+                                const FineProgressFunction&) -> std::vector<long double> {
             progress(40);
             if (kind == 0)
                 throw std::bad_alloc();
@@ -529,7 +678,7 @@ private slots:
         search.release = true;
         QTRY_VERIFY(idle());
         QVERIFY(!box()->toPlainText().isEmpty());
-        QCOMPARE(bar()->value(), 100);
+        QCOMPARE(bar()->value(), 1000);
         QTest::mouseClick(button("clearButton"), Qt::LeftButton);
         QVERIFY(box()->toPlainText().isEmpty());
         QCOMPARE(bar()->value(), 0);

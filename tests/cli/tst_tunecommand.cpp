@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -611,6 +612,45 @@ private slots:
         QCOMPARE(triadWeights, (std::vector<std::vector<long double>>{{weights[0][3], 1}, {weights[4][5]}}));
     }
 
+    void progressShowsTenthsOfAPercent()
+    {
+        // Every path of 22edo's 23 notes followed: a search of a second or two.
+        const Run run = tune({"--progress", "--dial", "1000", "22edo"});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.endsWith(QStringLiteral("100.0%\n")));
+        QList<double> shown;
+        const QRegularExpression value(QStringLiteral("\\] +(\\d+\\.\\d)%"));
+        for (auto match = value.globalMatch(run.err); match.hasNext();)
+            shown << match.next().captured(1).toDouble();
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(run.err));
+        QCOMPARE(shown.count(100.0), 1);
+        // Values between whole percentages come through.
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [](const double& v) { return v != std::floor(v); }),
+                 qPrintable(run.err));
+    }
+
+    void everyPathFollowedTellsItsEstimate()
+    {
+        // Small enough to finish: the estimate comes first, then the bar.
+        const Run small = tune({"--progress", "--dial", "1000", "12edo"});
+        QCOMPARE(small.status, 0);
+        QVERIFY2(small.err.startsWith(QStringLiteral("quendary-tune: 13 notes, every path followed: 2.46e+04 (note, "
+                                                     "set) states, estimated 0.00147 s\n")),
+                 qPrintable(small.err));
+        // Not every path followed, or no progress asked for: no estimate.
+        QVERIFY(!tune({"--progress", "--dial", "900", "12edo"}).err.contains(QStringLiteral("estimated")));
+        QVERIFY(!tune({"--dial", "1000", "12edo"}).err.contains(QStringLiteral("estimated")));
+        // Beyond the reach of an exact search --force still starts it.
+        QProcess forced;
+        forced.start(QStringLiteral(QUENDARY_TUNE), {"--force", "--progress", "--range", "40", "--dial", "1000", "22edo"});
+        QVERIFY(forced.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += forced.readAllStandardError()).contains("0.0%"), 20000);
+        QVERIFY2(err.contains("40 notes, every path followed") && err.contains("estimated"), err.constData());
+        forced.kill();
+        forced.waitForFinished();
+    }
+
     void uniformIgnoresTheDial()
     {
         const Run low = tune({"--weights", "uniform", "--dial", "0", "7edo"});
@@ -675,6 +715,11 @@ private slots:
                                       << "no such file or built-in scale space '/nonexistent/space.qdy'";
         QTest::newRow("unknown built-in") << QStringList{"13edo"} << 1 << "no such file or built-in scale space '13edo'";
         QTest::newRow("folder") << QStringList{"/tmp"} << 1 << "'/tmp' is not a file";
+        QTest::newRow("every path of 40 notes, dial") << QStringList{"--range", "40", "--dial", "1000", "22edo"} << 2
+            << "following every path of 40 notes cannot end (at most 30 notes can); lower --dial, tune fewer "
+               "notes, or add --force";
+        QTest::newRow("every path of 31 notes, cutoff") << QStringList{"--range", "31", "--cutoff", "0", "22edo"}
+                                                        << 2 << "following every path of 31 notes cannot end";
     }
 
     void badCommandLines()
@@ -896,9 +941,9 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(int, status);
-        // Forty notes with no cutoff would search for a very long time.
+        // Forty notes with no cutoff would search for a very long time: made so only when forced.
         QProcess process;
-        process.start(QStringLiteral(QUENDARY_TUNE), {"--range", "40", "--cutoff", "0", "22edo"});
+        process.start(QStringLiteral(QUENDARY_TUNE), {"--force", "--range", "40", "--cutoff", "0", "22edo"});
         QVERIFY(process.waitForStarted());
         QTest::qWait(500);
         QCOMPARE(process.state(), QProcess::Running);

@@ -491,6 +491,70 @@ private slots:
         }
     }
 
+    void fineProgressRisesAndOnlyTheEndIsWhole_data()
+    {
+        QTest::addColumn<IntervalsPattern>("pattern");
+        QTest::addColumn<int>("dial");
+        // The pass over all sets, the notes shared by two searches, and the wide search.
+        QTest::newRow("12edo, dial 1000") << benedettiSpacePattern(twelveNotePattern()) << 1000;
+        QTest::newRow("12edo, dial 650") << benedettiSpacePattern(twelveNotePattern()) << 650;
+        QTest::newRow("80-note equal division, dial 700") << benedettiSpacePattern(equalDivisionPattern(80)) << 700;
+    }
+
+    void fineProgressRisesAndOnlyTheEndIsWhole()
+    {
+        QFETCH(IntervalsPattern, pattern);
+        QFETCH(int, dial);
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
+        // Slowed down so that even a quick search lasts long enough for several reports.
+        SearchProgress::setPauseForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(25)); });
+        std::vector<double> fine;
+        std::vector<int> percents;
+        bool everyReportHere = true;
+        const std::thread::id caller = std::this_thread::get_id();
+        scale.setFineProgress([&](double fraction) {
+            fine.push_back(fraction);
+            everyReportHere = everyReportHere && std::this_thread::get_id() == caller;
+        });
+        std::atomic_bool cancel(false);
+        const std::vector<long double> ratios = scale.tuneScale(cancel, [&](int percent) { percents.push_back(percent); });
+        SearchProgress::setPauseForTests({});
+
+        QCOMPARE(static_cast<int>(ratios.size()), scale.rowCount() + 1);
+        QVERIFY(everyReportHere);
+        QVERIFY2(fine.size() >= 3, qPrintable(QStringLiteral("%1 fine reports").arg(fine.size())));
+        QCOMPARE(fine.back(), 1.0);
+        for (std::size_t i = 0; i + 1 < fine.size(); ++i) {
+            QVERIFY2(fine[i] > 0 && fine[i] < 1, qPrintable(QString::number(fine[i])));
+            if (i > 0)
+                QVERIFY2(fine[i] > fine[i - 1], qPrintable(QStringLiteral("report %1 fell or stood").arg(i)));
+        }
+        // Finer than whole percentages: not every report is a whole percent.
+        QVERIFY(std::any_of(fine.begin(), fine.end() - 1,
+                            [](const double& f) { return std::abs(f * 100 - std::round(f * 100)) > 1e-9; }));
+        // The whole percentages stay as they were: 100 only at the end.
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QCOMPARE(percents.back(), 100);
+    }
+
+    void cancelledSearchNeverTellsTheEnd()
+    {
+        Scale scale(benedettiSpacePattern(twelveNotePattern()));
+        scale.setWeightCutoff(0);
+        std::atomic_bool cancel(false);
+        std::vector<double> fine;
+        SearchProgress::setPauseForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(25)); });
+        scale.setFineProgress([&](double fraction) {
+            fine.push_back(fraction);
+            cancel = true;
+        });
+        scale.tuneScale(cancel, [](int) {});
+        SearchProgress::setPauseForTests({});
+        QCOMPARE(fine.size(), std::size_t(1));
+        QVERIFY(fine.front() < 1);
+    }
+
     void estimatesNeverFallNorReachTheEnd()
     {
         // n = 4: notes report 0, 25, 50, 75, 100; estimates in between only add rises.
@@ -550,7 +614,7 @@ private slots:
                     if (std::find(reports.begin(), reports.end(), percent) != reports.end())
                         return true;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
             return false;
         };
