@@ -39,7 +39,7 @@ find_window() {
     for _ in $(seq 1 150); do
         found=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{print $1}' |
                 while read -r id; do
-                    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && { echo "$id"; break; }
+                    if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then echo "$id"; break; fi
                 done)
         [ -n "$found" ] && { echo "$found"; return 0; }
         kill -0 "$pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "quendary exited before showing '$1'"; }
