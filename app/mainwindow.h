@@ -194,6 +194,8 @@ private:
     void updatePlayActions();
     void initialiseFileMenu();
     void initialiseEditMenu();
+    /// View > Number Style, with the style remembered from the last run applied to the table.
+    void initialiseViewMenu();
 
     /// Asks to save unsaved changes before they would be lost: true to go on (saved or
     /// discarded), false when the user cancelled or the save failed.

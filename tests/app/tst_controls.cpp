@@ -6,7 +6,11 @@
 #include "scalespacedelegate.h"
 #include "scalespacemodel.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QSettings>
 #include <QDial>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,7 +67,12 @@ private slots:
     void initTestCase() { initialiseLibrary(); }
     void init() { QVERIFY(openWindow()); }
 
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        // The number style is remembered between runs; each test starts from the default.
+        QSettings(QCoreApplication::applicationName(), "view").remove("numberStyle");
+    }
 
     void startValues()
     {
@@ -443,6 +452,53 @@ private slots:
         QTest::keyClick(rangeBox, Qt::Key_Space);
         QCOMPARE(model()->getIntervalMode(), ScaleSpaceModel::Weight);
         QCOMPARE(rangeBox->text(), QStringLiteral("14"));
+    }
+
+    /// View > Number Style re-writes the cells and tooltips, keeps the clipboard's full
+    /// text, and is remembered for the next window.
+    void numberStyles()
+    {
+        auto action = [this](const char* name) { return window->findChild<QAction*>(name); };
+        auto text = [this](int row, int column) { return model()->index(row, column).data().toString(); };
+        QVERIFY(action("numberStyle_scientific")->isChecked());
+        // 12edo's sizes are fractions (16/15 for a semitone); make one that is none.
+        QVERIFY(model()->setData(model()->index(0, 4), QStringLiteral("1.0594630943592952646")));
+        QCOMPARE(text(0, 1), QStringLiteral("1.067"));
+        QCOMPARE(text(0, 4), QStringLiteral("1.059"));
+
+        focusCell(0, 4);
+        action("numberStyle_plain")->trigger();
+        QCOMPARE(text(0, 0), QStringLiteral("1.0000"));
+        QCOMPARE(text(0, 1), QStringLiteral("1.0667"));
+        QCOMPARE(text(0, 4), QStringLiteral("1.0595"));
+        QCOMPARE(table()->currentIndex(), model()->index(0, 4)); // the cell stays
+        clickButton("centsRadioButton");
+        QCOMPARE(text(0, 0), QStringLiteral("0.00"));
+        QCOMPARE(text(0, 1), QStringLiteral("111.73"));
+        QCOMPARE(text(0, 4), QStringLiteral("100.00"));
+        clickButton("ratioRadioButton");
+
+        action("numberStyle_fractions")->trigger();
+        QCOMPARE(text(0, 0), QStringLiteral("1/1"));
+        QCOMPARE(text(0, 1), QStringLiteral("16/15"));
+        QCOMPARE(text(0, 4), QStringLiteral("1.0595"));
+        QCOMPARE(text(0, 12), QStringLiteral("2/1"));
+        QVERIFY(window->makeTooltipText(model()->index(0, 1)).contains(QStringLiteral("\nSize (d): 16/15\n")));
+
+        // Copy keeps the full-precision text whatever the style.
+        focusCell(0, 12);
+        QTest::keyClick(table(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2.000000000000000000000e+00"));
+
+        // The next window starts with the style chosen last.
+        window.reset();
+        QVERIFY(openWindow());
+        QVERIFY(action("numberStyle_fractions")->isChecked());
+        QCOMPARE(model()->getNumberStyle(), NumberStyle::Fractions);
+        QCOMPARE(text(0, 12), QStringLiteral("2/1"));
+        action("numberStyle_scientific")->trigger();
+        QCOMPARE(text(0, 12), QStringLiteral("2"));
+        QCOMPARE(text(0, 1), QStringLiteral("1.067"));
     }
 };
 
