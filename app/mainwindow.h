@@ -23,6 +23,7 @@
 class JobProgress;
 class QAction;
 class QButtonGroup;
+class CustomSpinBox;
 class QCloseEvent;
 class QKeyEvent;
 class ReportWindow;
@@ -176,6 +177,8 @@ private:
     void initialiseWeightFunctionsCombo();
     void initialiseCutoffDial();
     void initialiseAttenuationSlider();
+    /// A typed number outside a spin box's bounds is set to the nearest bound; the status bar says so.
+    void sayWhenClamped(CustomSpinBox* box, const QString& name);
     void initialiseSaveSubScaleButtons();
     void initialiseSelectionBox();
     void initialiseTable();
@@ -192,6 +195,8 @@ private:
     void updatePlayActions();
     void initialiseFileMenu();
     void initialiseEditMenu();
+    /// View > Number Style, with the style remembered from the last run applied to the table.
+    void initialiseViewMenu();
 
     /// Asks to save unsaved changes before they would be lost: true to go on (saved or
     /// discarded), false when the user cancelled or the save failed.
@@ -251,8 +256,13 @@ private:
     void keepTableCell(const std::function<void()>& change);
 
     void updateSelectionBox();
-    /// Shows on the Maker Precision dial its value and the cutoff it gives for the notes Make would tune.
+    /// Shows in the Maker Precision dial's tooltip and in the label beside it its value
+    /// and the cutoff it gives for the notes Make would tune.
     void updateCutoffToolTip();
+    /// Shows the attenuation slider's value beside it; also where the slider is set with its signals blocked.
+    void updateAttenuationLabel();
+    /// Marks the selected notes in both headers of the table.
+    void markSelectedNotes();
     /// Empties the note selection and its box.
     void clearNoteSelection();
 

@@ -3,10 +3,13 @@
 #include "ui_mainwindow.h"
 
 #include "globals.h"
+#include "customspinbox.h"
 #include "numberformat.h"
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -46,6 +49,19 @@ void MainWindow::initialisePrecisionSpinBox()
     ui->precisionSpinBox->setValue(settings::precision);
     model->setPrecision(settings::precision);
     connect(ui->precisionSpinBox, &QSpinBox::valueChanged, this, &MainWindow::handlePrecisionChanged);
+    sayWhenClamped(ui->precisionSpinBox, QStringLiteral("Display Precision"));
+}
+
+void MainWindow::sayWhenClamped(CustomSpinBox* box, const QString& name)
+{
+    connect(box, &CustomSpinBox::typedValueClamped, this, [this, box, name](const QString& typed, int shown) {
+        statusBar()->showMessage(QStringLiteral("%1 runs from %2 to %3: %4 was set to %5")
+                                     .arg(name)
+                                     .arg(box->minimum())
+                                     .arg(box->maximum())
+                                     .arg(typed)
+                                     .arg(shown));
+    });
 }
 
 void MainWindow::initialiseRangeSpinBox()
@@ -53,6 +69,7 @@ void MainWindow::initialiseRangeSpinBox()
     ui->rangeSpinBox->setRange(lowestRange, settings::maxRange);
     ui->rangeSpinBox->setValue(scaleSpace.noteCount() + 1);
     connect(ui->rangeSpinBox, &QSpinBox::valueChanged, this, &MainWindow::handleRangeChanged);
+    sayWhenClamped(ui->rangeSpinBox, QStringLiteral("Scale Range"));
 }
 
 void MainWindow::initialiseWeightFunctionsCombo()
@@ -85,18 +102,28 @@ void MainWindow::initialiseCutoffDial()
 void MainWindow::updateCutoffToolTip()
 {
     const int value = ui->cutoffDial->value();
+    const QString cutoff = ldtqs(makeCutoffValue(), 6, false);
+    const auto notes = notesToSave().size();
     ui->cutoffDial->setToolTip(QStringLiteral("Maker Precision %1 of %2\nCutoff %3 for %4 notes\n"
                                               "quendary-tune --dial %1 gives the same")
                                    .arg(value)
                                    .arg(ui->cutoffDial->maximum())
-                                   .arg(ldtqs(makeCutoffValue(), 6, false))
-                                   .arg(notesToSave().size()));
+                                   .arg(cutoff)
+                                   .arg(notes));
+    ui->cutoffValueLabel->setText(QStringLiteral("%1\ncutoff %2\nfor %3 notes").arg(value).arg(cutoff).arg(notes));
 }
 
 void MainWindow::initialiseAttenuationSlider()
 {
     ui->attenuationSlider->setValue(startAttenuation);
+    updateAttenuationLabel();
+    connect(ui->attenuationSlider, &QAbstractSlider::valueChanged, this, &MainWindow::updateAttenuationLabel);
     connect(ui->attenuationSlider, &QAbstractSlider::valueChanged, this, &MainWindow::handleAttenuationChanged);
+}
+
+void MainWindow::updateAttenuationLabel()
+{
+    ui->attenuationValueLabel->setNum(ui->attenuationSlider->value());
 }
 
 void MainWindow::handlePrecisionChanged(const int& range)

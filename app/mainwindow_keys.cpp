@@ -259,8 +259,9 @@ bool MainWindow::handleWindowKey(const QKeyEvent& key)
 QString MainWindow::makeTooltipText(const QModelIndex& index) const
 {
     const Interval interval = model->interval(index.row(), index.column());
+    const NumberStyle style = model->getNumberStyle();
     return QStringLiteral("Interval: [%1, %2]").arg(index.row() + 1).arg(index.column() + 1)
-           + QStringLiteral("\nSize (d): ") + ldtqs(interval.size, 15, false)
-           + QStringLiteral("\nSize (c): ") + ldtqs(ratioToCents(interval.size), 15, true)
-           + QStringLiteral("\nWeight: ") + ldtqs(interval.weight, 15, true);
+           + QStringLiteral("\nSize (d): ") + styledNumber(interval.size, 15, NumberKind::Size, style)
+           + QStringLiteral("\nSize (c): ") + styledNumber(ratioToCents(interval.size), 15, NumberKind::Cents, style)
+           + QStringLiteral("\nWeight: ") + styledNumber(interval.weight, 15, NumberKind::Weight, style);
 }

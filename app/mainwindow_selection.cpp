@@ -2,6 +2,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "customheaderview.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 
@@ -54,11 +56,21 @@ void MainWindow::clearNoteSelection()
     selectedNotes.clear();
     ui->selectionBox->clear();
     updateCutoffToolTip();
+    markSelectedNotes();
+}
+
+void MainWindow::markSelectedNotes()
+{
+    for (QHeaderView* header : {ui->scaleSpaceTable->horizontalHeader(), ui->scaleSpaceTable->verticalHeader()}) {
+        if (auto* custom = qobject_cast<CustomHeaderView*>(header))
+            custom->setMarkedSections(selectedNotes);
+    }
 }
 
 void MainWindow::updateSelectionBox()
 {
     updateCutoffToolTip();
+    markSelectedNotes();
     ui->selectionBox->clear();
     if (selectedNotes.empty())
         return;

@@ -154,6 +154,7 @@ ScaleSpaceModel::WeightingRecord MainWindow::applyWeighting(const bool& attenuat
                 if (attenuation) {
                     const QSignalBlocker blocker(ui->attenuationSlider);
                     ui->attenuationSlider->setValue(value);
+                    updateAttenuationLabel();
                     model->setAttenuation(value);
                 } else {
                     const QSignalBlocker blocker(ui->weightFuncCombo);
@@ -174,6 +175,7 @@ void MainWindow::restoreWeighting(const WeightingControls& controls, const Scale
         ui->attenuationSlider->setValue(controls.attenuation);
         ui->weightFuncCombo->setCurrentIndex(controls.functionIndex);
     }
+    updateAttenuationLabel();
     functionIndexBeforeArbitrary = controls.lastFunctionIndex;
     keepTableCell([&] { model->restoreWeighting(record); });
 }

@@ -1,7 +1,10 @@
 #include "numberformat.h"
 
+#include "tuninganalysis.h"
+
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -50,6 +53,46 @@ QString ldtqs(const long double& value, const int& precision, const bool& scient
 QString ldtqsFixed(const long double& value, const int& decimals)
 {
     return formatted(value, decimals, std::ios_base::fixed);
+}
+
+namespace {
+
+/// Two significant digits and a bare exponent: 6.9e-4, 1e-12.
+QString compact(const long double& value)
+{
+    QString text = formatted(value, 1, std::ios_base::scientific);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return text; // infinities and not-a-number values
+    QString mantissa = text.left(e);
+    if (mantissa.endsWith(QLatin1String(".0")))
+        mantissa.chop(2);
+    const int exponent = text.mid(e + 1).toInt();
+    return mantissa + QLatin1Char('e') + QString::number(exponent);
+}
+
+QString plain(const long double& value, const int& decimals)
+{
+    // Fewer than two digits would show: 0.0007 says little, 0.0000 says something false.
+    if (value != 0 && std::isfinite(value) && std::fabs(value) < std::pow(10.0L, 1 - decimals))
+        return compact(value);
+    return ldtqsFixed(value, decimals);
+}
+
+} // namespace
+
+QString styledNumber(const long double& value, const int& precision, const NumberKind& kind, const NumberStyle& style)
+{
+    if (style == NumberStyle::Scientific)
+        return ldtqs(value, precision, kind != NumberKind::Size);
+    if (kind == NumberKind::Cents)
+        return plain(value, std::max(precision - 2, 0));
+    if (style == NumberStyle::Fractions && kind == NumberKind::Size) {
+        NearestRatio fraction;
+        if (exactFraction(value, fraction))
+            return QStringLiteral("%1/%2").arg(fraction.numerator).arg(fraction.denominator);
+    }
+    return plain(value, precision);
 }
 
 bool isFractionText(const QString& text)

@@ -11,6 +11,20 @@ QString ldtqs(const long double& value, const int& precision, const bool& scient
 /// value in fixed notation with exactly decimals digits after the point, locale independent.
 QString ldtqsFixed(const long double& value, const int& decimals);
 
+/// How the window writes numbers: Scientific as it always has, Plain as decimals,
+/// Fractions as Plain but with sizes that are fractions written as p/q.
+enum class NumberStyle { Scientific, Plain, Fractions };
+/// What a number is: a size as a ratio, a size in cents, or a weight.
+enum class NumberKind { Size, Cents, Weight };
+
+/// value as the window shows a number of that kind in that style, with the display
+/// precision. Scientific gives ldtqs as always: general notation for sizes, scientific
+/// for cents and weights. Plain gives precision decimals (1.0667), cents with two fewer
+/// (111.73 at precision 4), and a value that would show fewer than two digits that way
+/// in a short form that never wraps (6.9e-4). Fractions writes a size that is a
+/// fraction as p/q (16/15, 1/1) and everything else as Plain.
+QString styledNumber(const long double& value, const int& precision, const NumberKind& kind, const NumberStyle& style);
+
 /// Reads an integer, a fraction "p/q" or a mixed number "w p/q".
 /// Throws std::invalid_argument("Invalid fraction format") when the text is none of these
 /// and std::runtime_error("Denominator cannot be zero") for a zero denominator.

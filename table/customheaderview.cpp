@@ -4,6 +4,10 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +40,56 @@ void CustomHeaderView::enableAction(const QString& actionName, const bool& shoul
             return;
         }
     }
+}
+
+void CustomHeaderView::setMarkedSections(const std::vector<int>& sections)
+{
+    std::vector<int> sorted = sections;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted == marked)
+        return;
+    marked = std::move(sorted);
+    viewport()->update();
+}
+
+const std::vector<int>& CustomHeaderView::markedSections() const
+{
+    return marked;
+}
+
+bool CustomHeaderView::isMarked(int section) const
+{
+    return std::binary_search(marked.begin(), marked.end(), section);
+}
+
+void CustomHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!isMarked(logicalIndex)) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    painter->save();
+    QFont bold = painter->font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+}
+
+void CustomHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (!isMarked(logicalIndex))
+        return;
+    // A light tint, so the number stays as readable as on the other sections.
+    const QColor base = option->palette.color(QPalette::Button);
+    const QColor highlight = option->palette.color(QPalette::Highlight);
+    constexpr qreal share = 0.35;
+    const QColor tint = QColor::fromRgbF(base.redF() + (highlight.redF() - base.redF()) * share,
+                                         base.greenF() + (highlight.greenF() - base.greenF()) * share,
+                                         base.blueF() + (highlight.blueF() - base.blueF()) * share);
+    option->palette.setColor(QPalette::Button, tint);
+    option->palette.setColor(QPalette::Window, tint);
 }
 
 int CustomHeaderView::sectionAt(const QPoint& position) const

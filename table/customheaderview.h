@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 
+#include <vector>
+
 class QAction;
 class QMenu;
 
@@ -15,6 +17,11 @@ class CustomHeaderView : public QHeaderView
 
 public:
     CustomHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    /// Shows these sections, and no others, as the notes of the note selection: in bold
+    /// on a tint of the highlight colour.
+    void setMarkedSections(const std::vector<int>& sections);
+    const std::vector<int>& markedSections() const;
 
 signals:
     void leftClicked(int note);
@@ -30,9 +37,15 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 
 private:
     int sectionAt(const QPoint& position) const;
+    bool isMarked(int section) const;
+
+    /// Sorted ascending.
+    std::vector<int> marked;
 
     QMenu* contextMenu;
     QAction* addAfterAction;

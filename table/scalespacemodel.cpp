@@ -321,13 +321,13 @@ long double ScaleSpaceModel::calculateIntervalWeight(const long double& size) co
 QString ScaleSpaceModel::sizeText(const long double& size) const
 {
     if (displayMode == Cents)
-        return ldtqs(1200 * std::log2(size), precision, true);
-    return ldtqs(size, precision, false);
+        return styledNumber(1200 * std::log2(size), precision, NumberKind::Cents, numberStyle);
+    return styledNumber(size, precision, NumberKind::Size, numberStyle);
 }
 
 QString ScaleSpaceModel::weightText(const long double& weight) const
 {
-    return ldtqs(weight, precision, true);
+    return styledNumber(weight, precision, NumberKind::Weight, numberStyle);
 }
 
 QString ScaleSpaceModel::defaultText() const

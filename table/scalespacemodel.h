@@ -2,6 +2,7 @@
 #define SCALESPACEMODEL_H
 
 #include "interval.h"
+#include "numberformat.h"
 #include "weights.h"
 
 #include <QAbstractTableModel>
@@ -107,6 +108,9 @@ public:
 
     void setRange(int range);
     void setPrecision(const int& precision);
+    /// How cell texts are written; Scientific at first. Re-formats the texts only.
+    void setNumberStyle(const NumberStyle& style);
+    NumberStyle getNumberStyle() const;
     void setDisplayMode(DisplayMode mode);
     void setIntervalMode(IntervalMode mode);
     void setAttenuation(int attenuation);
@@ -276,6 +280,7 @@ private:
 
     int range = 0;
     int precision = 4;
+    NumberStyle numberStyle = NumberStyle::Scientific;
     int attenuation = 50;
     int previousAttenuation = 50;
     ScaleSpace* scaleSpace = nullptr;

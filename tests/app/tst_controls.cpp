@@ -1,20 +1,31 @@
 #include "windowfixture.h"
 
+#include "customheaderview.h"
 #include "customspinbox.h"
+#include "numberformat.h"
 #include "scalespacedelegate.h"
 #include "scalespacemodel.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QSettings>
 #include <QDial>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QUndoStack>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,7 +67,12 @@ private slots:
     void initTestCase() { initialiseLibrary(); }
     void init() { QVERIFY(openWindow()); }
 
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        // The number style is remembered between runs; each test starts from the default.
+        QSettings(QCoreApplication::applicationName(), "view").remove("numberStyle");
+    }
 
     void startValues()
     {
@@ -298,6 +314,191 @@ private slots:
         QVERIFY(widget<QRadioButton>("centsRadioButton")->hasFocus());
         QVERIFY(!table()->hasFocus());
         QVERIFY(!table()->currentIndex().isValid());
+    }
+
+    /// Both headers mark exactly the selected notes, whatever changed the selection.
+    void headersMarkTheSelectedNotes()
+    {
+        auto marks = [this](Qt::Orientation orientation) {
+            QHeaderView* header = orientation == Qt::Horizontal ? table()->horizontalHeader() : table()->verticalHeader();
+            return qobject_cast<CustomHeaderView*>(header)->markedSections();
+        };
+        auto check = [&](const std::vector<int>& expected) {
+            QCOMPARE(marks(Qt::Horizontal), expected);
+            QCOMPARE(marks(Qt::Vertical), expected);
+        };
+        check({});
+        clickNotes({7, 2, 4});
+        check({2, 4, 7});
+        clickNotes({4});
+        check({2, 7});
+        QVERIFY(headermenu::chooseOnSection(table()->horizontalHeader(), 3, "fill"));
+        check({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        QVERIFY(headermenu::chooseOnSection(table()->verticalHeader(), 5, "clear"));
+        check({});
+
+        clickNotes({0, 4, 12});
+        widget<QSpinBox>("rangeSpinBox")->setValue(12);
+        check({0, 4});
+        QVERIFY(headermenu::chooseOnSection(table()->verticalHeader(), 2, "delNote"));
+        check({0, 3});
+        window->getUndoStack()->undo();
+        check({0, 4});
+        QCOMPARE(window->notesToSave(), (std::vector<int>{0, 4}));
+    }
+
+    /// The label beside the dial shows the cutoff Make would use, also after the note
+    /// count changes without the dial moving.
+    void dialLabelShowsTheCutoff()
+    {
+        auto* dial = widget<QDial>("cutoffDial");
+        auto* label = widget<QLabel>("cutoffValueLabel");
+        auto expected = [&] {
+            return QStringLiteral("%1\ncutoff %2\nfor %3 notes")
+                .arg(dial->value())
+                .arg(ldtqs(window->makeCutoffValue(), 6, false))
+                .arg(window->notesToSave().size());
+        };
+        QStringList seen{label->text()};
+        QCOMPARE(label->text(), expected());
+        QCOMPARE(label->text(), QStringLiteral("500\ncutoff %1\nfor 13 notes").arg(ldtqs(window->makeCutoffValue(), 6, false)));
+
+        const std::vector<std::function<void()>> changes{
+            [&] { dial->triggerAction(QAbstractSlider::SliderPageStepAdd); }, // the user turns it
+            [&] { QTest::keyClick(table(), Qt::Key_Up, Qt::ControlModifier); }, // a key sets it
+            [&] { widget<QSpinBox>("rangeSpinBox")->setValue(30); },                // more notes
+            [&] { clickNotes({0, 3, 7}); },                                         // fewer notes
+            [&] { clickNotes({9}); },
+        };
+        for (const auto& change : changes) {
+            change();
+            QCOMPARE(label->text(), expected());
+            QVERIFY2(!seen.contains(label->text()), qPrintable(label->text()));
+            seen << label->text();
+        }
+        QVERIFY(dial->toolTip().contains(ldtqs(window->makeCutoffValue(), 6, false)));
+    }
+
+    void attenuationLabelShowsTheValue()
+    {
+        auto* slider = widget<QSlider>("attenuationSlider");
+        auto* label = widget<QLabel>("attenuationValueLabel");
+        QCOMPARE(label->text(), QStringLiteral("50"));
+        slider->setValue(70);
+        QCOMPARE(label->text(), QStringLiteral("70"));
+        QTest::keyClick(table(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(slider->value(), 71);
+        QCOMPARE(label->text(), QStringLiteral("71"));
+        // Undo sets the slider with its signals blocked.
+        window->getUndoStack()->undo();
+        QCOMPARE(slider->value(), 50);
+        QCOMPARE(label->text(), QStringLiteral("50"));
+        window->getUndoStack()->redo();
+        QCOMPARE(label->text(), QStringLiteral("71"));
+    }
+
+    void typedNumbersReachTheModel_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("range 1024") << "rangeSpinBox" << "1024" << 1024 << "";
+        QTest::newRow("range 20") << "rangeSpinBox" << "20" << 20 << "";
+        QTest::newRow("range 5000")
+            << "rangeSpinBox" << "5000" << 1024 << "Scale Range runs from 2 to 1024: 5000 was set to 1024";
+        QTest::newRow("range 1") << "rangeSpinBox" << "1" << 2 << "Scale Range runs from 2 to 1024: 1 was set to 2";
+        QTest::newRow("precision 12") << "precisionSpinBox" << "12" << 12 << "";
+        QTest::newRow("precision 20")
+            << "precisionSpinBox" << "20" << 15 << "Display Precision runs from 1 to 15: 20 was set to 15";
+    }
+
+    void typedNumbersReachTheModel()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, expected);
+        QFETCH(QString, message);
+        auto* spinBox = window->findChild<CustomSpinBox*>(box);
+        const bool range = box == QLatin1String("rangeSpinBox");
+        clickNotes({12});
+        window->statusBar()->clearMessage();
+        QSignalSpy resets(model(), &QAbstractItemModel::modelReset);
+
+        spinBox->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(spinBox->findChild<QLineEdit*>()->hasSelectedText());
+        QTest::keyClicks(spinBox, typed);
+        QCOMPARE(resets.count(), 0); // nothing happens at each digit
+        QTest::keyClick(spinBox, Qt::Key_Return);
+        QCOMPARE(spinBox->value(), expected);
+        QCOMPARE(range ? model()->getRange() : model()->getPrecision(), expected);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(window->statusBar()->currentMessage(), message);
+        // Typing 1024 passes through 10, which would have dropped note 13 on its way.
+        QCOMPARE(selectionText(), range && expected < 13 ? QString() : QStringLiteral("Selection: 13"));
+    }
+
+    /// The window's keys still act in a spin box that takes typed numbers.
+    void windowKeysStayInTheSpinBoxes()
+    {
+        auto* rangeBox = widget<CustomSpinBox>("rangeSpinBox");
+        rangeBox->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(rangeBox->findChild<QLineEdit*>()->hasSelectedText());
+        QTest::keyClicks(rangeBox, "2=");
+        QCOMPARE(model()->getRange(), 14);
+        QCOMPARE(rangeBox->text(), QStringLiteral("14"));
+        QTest::keyClick(rangeBox, Qt::Key_Tab);
+        QCOMPARE(model()->getDisplayMode(), ScaleSpaceModel::Cents);
+        QTest::keyClick(rangeBox, Qt::Key_Space);
+        QCOMPARE(model()->getIntervalMode(), ScaleSpaceModel::Weight);
+        QCOMPARE(rangeBox->text(), QStringLiteral("14"));
+    }
+
+    /// View > Number Style re-writes the cells and tooltips, keeps the clipboard's full
+    /// text, and is remembered for the next window.
+    void numberStyles()
+    {
+        auto action = [this](const char* name) { return window->findChild<QAction*>(name); };
+        auto text = [this](int row, int column) { return model()->index(row, column).data().toString(); };
+        QVERIFY(action("numberStyle_scientific")->isChecked());
+        // 12edo's sizes are fractions (16/15 for a semitone); make one that is none.
+        QVERIFY(model()->setData(model()->index(0, 4), QStringLiteral("1.0594630943592952646")));
+        QCOMPARE(text(0, 1), QStringLiteral("1.067"));
+        QCOMPARE(text(0, 4), QStringLiteral("1.059"));
+
+        focusCell(0, 4);
+        action("numberStyle_plain")->trigger();
+        QCOMPARE(text(0, 0), QStringLiteral("1.0000"));
+        QCOMPARE(text(0, 1), QStringLiteral("1.0667"));
+        QCOMPARE(text(0, 4), QStringLiteral("1.0595"));
+        QCOMPARE(table()->currentIndex(), model()->index(0, 4)); // the cell stays
+        clickButton("centsRadioButton");
+        QCOMPARE(text(0, 0), QStringLiteral("0.00"));
+        QCOMPARE(text(0, 1), QStringLiteral("111.73"));
+        QCOMPARE(text(0, 4), QStringLiteral("100.00"));
+        clickButton("ratioRadioButton");
+
+        action("numberStyle_fractions")->trigger();
+        QCOMPARE(text(0, 0), QStringLiteral("1/1"));
+        QCOMPARE(text(0, 1), QStringLiteral("16/15"));
+        QCOMPARE(text(0, 4), QStringLiteral("1.0595"));
+        QCOMPARE(text(0, 12), QStringLiteral("2/1"));
+        QVERIFY(window->makeTooltipText(model()->index(0, 1)).contains(QStringLiteral("\nSize (d): 16/15\n")));
+
+        // Copy keeps the full-precision text whatever the style.
+        focusCell(0, 12);
+        QTest::keyClick(table(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2.000000000000000000000e+00"));
+
+        // The next window starts with the style chosen last.
+        window.reset();
+        QVERIFY(openWindow());
+        QVERIFY(action("numberStyle_fractions")->isChecked());
+        QCOMPARE(model()->getNumberStyle(), NumberStyle::Fractions);
+        QCOMPARE(text(0, 12), QStringLiteral("2/1"));
+        action("numberStyle_scientific")->trigger();
+        QCOMPARE(text(0, 12), QStringLiteral("2"));
+        QCOMPARE(text(0, 1), QStringLiteral("1.067"));
     }
 };
 

@@ -187,6 +187,51 @@ private slots:
         QTest::mouseClick(header->viewport(), Qt::RightButton, {}, at);
         QCOMPARE(clicked.count(), 1);
     }
+
+    /// A marked section is drawn differently (bold on a tint); the others and an
+    /// unmarked section look as before.
+    void markedSectionsAreDrawnApart_data()
+    {
+        QTest::addColumn<Qt::Orientation>("orientation");
+        QTest::newRow("horizontal") << Qt::Horizontal;
+        QTest::newRow("vertical") << Qt::Vertical;
+    }
+
+    void markedSectionsAreDrawnApart()
+    {
+        QFETCH(Qt::Orientation, orientation);
+        HeaderFixture fixture;
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+        CustomHeaderView* header = fixture.header(orientation);
+        auto sectionImage = [header](int section) {
+            const int start = header->sectionViewportPosition(section);
+            const QRect rect = header->orientation() == Qt::Horizontal
+                                   ? QRect(start, 0, header->sectionSize(section), header->height())
+                                   : QRect(0, start, header->width(), header->sectionSize(section));
+            return header->viewport()->grab(rect).toImage();
+        };
+        QPalette orange = header->palette();
+        orange.setColor(QPalette::Highlight, QColor(255, 128, 0));
+        header->setPalette(orange);
+        const QImage plain1 = sectionImage(1);
+        const QImage plain3 = sectionImage(3);
+        QCOMPARE(sectionImage(2), sectionImage(2)); // grabbing is repeatable
+
+        header->setMarkedSections({3, 1});
+        QCOMPARE(header->markedSections(), (std::vector<int>{1, 3}));
+        QVERIFY(sectionImage(1) != plain1);
+        QVERIFY(sectionImage(3) != plain3);
+        // The tint, away from the number: some of the (orange) highlight colour, so less blue.
+        const QImage marked = sectionImage(1);
+        QVERIFY2(marked.pixelColor(3, 3).blue() < plain1.pixelColor(3, 3).blue(),
+                 qPrintable(marked.pixelColor(3, 3).name() + " " + plain1.pixelColor(3, 3).name()));
+
+        header->setMarkedSections({3});
+        QCOMPARE(sectionImage(1), plain1);
+        QVERIFY(sectionImage(3) != plain3);
+        header->setMarkedSections({});
+        QCOMPARE(sectionImage(3), plain3);
+    }
 };
 
 QTEST_MAIN(TestCustomHeaderView)

@@ -253,7 +253,7 @@ private slots:
         QStringList menus;
         for (const QAction* action : window->menuBar()->actions())
             menus << action->text();
-        QCOMPARE(menus, QStringList({"&File", "&Edit", "&Tuning", "&Help"}));
+        QCOMPARE(menus, QStringList({"&File", "&Edit", "&Tuning", "&View", "&Help"}));
         QCOMPARE(window->statusBar()->objectName(), QStringLiteral("statusbar"));
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
     }

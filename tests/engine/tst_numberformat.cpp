@@ -161,6 +161,58 @@ private slots:
             QCOMPARE(message, QString("Denominator cannot be zero"));
         }
     }
+
+    void styledNumber_data()
+    {
+        QTest::addColumn<long double>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("scientific");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("fractions");
+        const int size = int(NumberKind::Size);
+        const int cents = int(NumberKind::Cents);
+        const int weight = int(NumberKind::Weight);
+        const long double semitone = std::pow(2.0L, 1.0L / 12);
+        QTest::newRow("1") << 1.0L << size << 4 << "1" << "1.0000" << "1/1";
+        QTest::newRow("16/15") << 16.0L / 15 << size << 4 << "1.067" << "1.0667" << "16/15";
+        QTest::newRow("5/4") << 5.0L / 4 << size << 4 << "1.25" << "1.2500" << "5/4";
+        QTest::newRow("3/2 at precision 2") << 3.0L / 2 << size << 2 << "1.5" << "1.50" << "3/2";
+        QTest::newRow("1/2") << 0.5L << size << 4 << "0.5" << "0.5000" << "1/2";
+        QTest::newRow("2^(1/12)") << semitone << size << 4 << "1.059" << "1.0595" << "1.0595";
+        QTest::newRow("2^(1/12) at 15") << semitone << size << 15 << "1.0594630943593"
+                                        << "1.059463094359295" << "1.059463094359295";
+        QTest::newRow("1e-12") << 1e-12L << size << 4 << "1e-12" << "1e-12" << "1e-12";
+        QTest::newRow("3.7e5") << 3.7e5L << size << 4 << "3.7e+05" << "370000.0000" << "370000.0000";
+        QTest::newRow("cents of 16/15") << 1200 * std::log2(16.0L / 15) << cents << 4 << "1.1173e+02" << "111.73"
+                                        << "111.73";
+        QTest::newRow("cents 0") << 0.0L << cents << 4 << "0.0000e+00" << "0.00" << "0.00";
+        QTest::newRow("cents below unison") << -1200 * std::log2(16.0L / 15) << cents << 4 << "-1.1173e+02"
+                                            << "-111.73" << "-111.73";
+        QTest::newRow("weight 6.94e-4") << 6.94e-4L << weight << 4 << "6.9400e-04" << "6.9e-4" << "6.9e-4";
+        QTest::newRow("weight 1/6") << 1.0L / 6 << weight << 4 << "1.6667e-01" << "0.1667" << "0.1667";
+        QTest::newRow("weight 1") << 1.0L << weight << 4 << "1.0000e+00" << "1.0000" << "1.0000";
+        QTest::newRow("weight 0.005 keeps decimals") << 0.005L << weight << 4 << "5.0000e-03" << "0.0050"
+                                                     << "0.0050";
+        QTest::newRow("weight 6.94e-4 at 8") << 6.94e-4L << weight << 8 << "6.94000000e-04" << "0.00069400"
+                                             << "0.00069400";
+    }
+
+    void styledNumber()
+    {
+        QFETCH(long double, value);
+        QFETCH(int, kind);
+        QFETCH(int, precision);
+        QFETCH(QString, scientific);
+        QFETCH(QString, plain);
+        QFETCH(QString, fractions);
+        const auto numberKind = NumberKind(kind);
+        QCOMPARE(::styledNumber(value, precision, numberKind, NumberStyle::Scientific), scientific);
+        QCOMPARE(::styledNumber(value, precision, numberKind, NumberStyle::Plain), plain);
+        QCOMPARE(::styledNumber(value, precision, numberKind, NumberStyle::Fractions), fractions);
+        // Scientific is the formatting the window has always used.
+        QCOMPARE(scientific, ::ldtqs(value, precision, numberKind != NumberKind::Size));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNumberFormat)
