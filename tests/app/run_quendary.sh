@@ -33,11 +33,13 @@ SQL
 
 # Prints the id of the shown window whose title starts with $1 once it appears (Qt may
 # append the application's name to a dialog's title); fails if the program ends first.
+# Only the title counts, not the class names "quendary" "Quendary" after it.
 # Only a viewable window counts: Qt keeps a hidden 1x1 window titled after the
 # application, which would otherwise stand in for a question not yet shown.
 find_window() {
     for _ in $(seq 1 150); do
-        found=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | awk '{print $1}' |
+        found=$(xwininfo -root -tree 2>/dev/null |
+                awk -v title="\"$1" '{ name = substr($0, index($0, $2)); if (index(name, title) == 1) print $1 }' |
                 while read -r id; do
                     if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then echo "$id"; break; fi
                 done)
