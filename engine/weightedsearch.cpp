@@ -2,19 +2,27 @@
 
 #include "noteturns.h"
 #include "scale.h"
+#include "searchmemory.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
 constexpr int maxNotes = ScaleTables::maxNotes;
 constexpr int smallestSharedScale = 8; // below, more threads cost more than they save
+// The finest buckets a bounding search racing an exact one tries: 16 to the
+// octave. Past that a note the bounds have not certified is seldom worth it.
+constexpr int racingBits = 4;
 
 } // namespace
 
 WeightedSearch::WeightedSearch(const Scale& scale)
-    : tables(scale), threads(scale.searchThreads()), allowed(FollowAllTable::allowedFor(scale.tolerance()))
+    : tables(scale), threads(scale.searchThreads()), allowed(FollowAllTable::allowedFor(scale.tolerance())),
+      bounding(allowed > FollowAllTable::allowedError && IntervalSearch::usable(tables))
 {
     if (tables.count > maxNotes) {
         wide = std::make_unique<WideSearch>(scale);
@@ -45,8 +53,12 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         // The notes' estimates go on from where the pass left the bar.
         progress.setStart(passShare);
     }
+    if (bounding)
+        boundedHalfWidth.assign(count, 0);
     if (count < smallestSharedScale || threads < 2 || allNotesFollowed())
         return tuneInTurn(cancelationRequest, progress);
+    if (bounding)
+        return tuneRacing(cancelationRequest, progress);
 
     // Notes are independent: the searches, sharing one memory, take them in turn.
     const int searches = std::min(threads, count - 1);
@@ -117,7 +129,7 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
             if (owner < 0)
                 break;
             helped[note] = true;
-            if (!(followAll && followAll->holds(note))) {
+            if (!given(note)) {
                 current = note;
                 search.setReversed(true);
                 search.logRatio(note, stopHelping[self]);
@@ -129,6 +141,152 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         turns.setPartial(self, 0, 0);
     };
     turns.run(work, release);
+    return ratios;
+}
+
+// The certified search on several threads: half of them take the notes in
+// turn and search them exactly, sharing one memory, while the other half
+// bound the notes under way (IntervalSearch). Neither is quickest
+// everywhere: the bounds are several times quicker where the exact search's
+// node values hold over narrow ranges of path weights (17edo from dial 900),
+// the exact search up to twice as quick where they hold widely. Whichever
+// ends first gives the note and stops the other.
+std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelationRequest, SearchProgress& progress)
+{
+    const int count = tables.count;
+    const int searches = std::min(threads, 2 * (count - 1));
+    const int exactSearches = (searches + 1) / 2;
+    PathSearch::Memory memory(tables);
+    std::vector<long double> ratios(count, 1);
+    const std::vector<int> order = noteOrder();
+    NoteTurns turns(count, searches, progress);
+    // For each exact search: its note (0: none) and the search bounding that
+    // note (-1: none). For each note: a flag that stops both searches of it,
+    // and who gave it (0: not yet, 1: the exact search, 2: its bounds).
+    std::vector<std::atomic_int> busy(exactSearches);
+    std::vector<std::atomic_int> bounder(exactSearches);
+    std::vector<std::atomic_bool> stop(count);
+    std::vector<std::atomic_int> givenBy(count);
+    std::vector<long double> boundedLog(count, 0);
+    std::vector<long double> halfWidths(count, 0);
+    for (int self = 0; self < exactSearches; ++self) {
+        busy[self] = 0;
+        bounder[self] = -1;
+    }
+    for (int note = 0; note < count; ++note) {
+        stop[note] = false;
+        givenBy[note] = 0;
+    }
+    std::atomic_int exactLeft{exactSearches};
+    const auto searchExactly = [&](const int& self) {
+        PathSearch search(tables, memory);
+        int current = 0;
+        search.setTick([&, self] {
+            if (cancelationRequest)
+                stop[current] = true;
+            turns.tick(self, current, search.noteFraction());
+        });
+        for (int turn = turns.nextTurn(); turn < count - 1; turn = turns.nextTurn()) {
+            const int note = order[turn];
+            current = note;
+            busy[self] = note;
+            if (given(note)) {
+                ratios[note] = tuneNote(note, search, cancelationRequest);
+            } else if (!cancelationRequest) {
+                const long double logRatio = search.logRatio(note, stop[note]);
+                int open = 0;
+                if (!cancelationRequest && !stop[note] && givenBy[note].compare_exchange_strong(open, 1))
+                    ratios[note] = std::exp(logRatio);
+            }
+            // The bounding of the note ends, and is waited for: its value may be the one to give.
+            stop[note] = true;
+            busy[self] = 0;
+            while (bounder[self] != -1)
+                std::this_thread::yield();
+            if (givenBy[note] == 2 && !cancelationRequest) {
+                ratios[note] = std::exp(boundedLog[note]);
+                boundedHalfWidth[note] = halfWidths[note];
+            }
+            turns.finish(self, note);
+        }
+        --exactLeft;
+    };
+    const auto bound = [&](const int& self) {
+        int current = 0;
+        PathSearch search(tables, memory);
+        search.setTick([&] {
+            if (cancelationRequest)
+                stop[current] = true;
+        });
+        NoteBounds bounds(*this, searches - exactSearches, racingBits, [&](const double&) {
+            if (cancelationRequest)
+                stop[current] = true;
+        });
+        std::vector<bool> bounded(count, false);
+        while (!cancelationRequest && exactLeft > 0) {
+            // A note under way not bounded yet, its exact search's partner first.
+            int owner = -1;
+            int note = 0;
+            for (int k = 0; k < exactSearches && owner < 0; ++k) {
+                const int candidate = (self - exactSearches + k) % exactSearches;
+                const int under = busy[candidate];
+                if (under == 0 || bounded[under])
+                    continue;
+                int none = -1;
+                if (!bounder[candidate].compare_exchange_strong(none, self))
+                    continue;
+                // Read again once registered: the exact search waits for this one to let go of its note.
+                note = busy[candidate];
+                if (note != 0 && !bounded[note])
+                    owner = candidate;
+                else
+                    bounder[candidate] = -1;
+            }
+            if (owner < 0) {
+                // Between an exact search's notes: a moment, not a spinning core.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            bounded[note] = true;
+            current = note;
+            long double logRatio = 0;
+            long double halfWidth = 0;
+            if (given(note)) {
+                // Nothing to search.
+            } else if (bounds.logRatio(note, logRatio, halfWidth, stop[note])) {
+                boundedLog[note] = logRatio;
+                halfWidths[note] = halfWidth;
+                int open = 0;
+                if (givenBy[note].compare_exchange_strong(open, 2))
+                    stop[note] = true;
+            } else if (!stop[note]) {
+                // The bounds are too wide: help the exact search instead, from
+                // its note's other end, as the exact search on several threads does.
+                search.setReversed(true);
+                search.logRatio(note, stop[note]);
+                search.setReversed(false);
+            }
+            bounder[owner] = -1;
+        }
+    };
+    turns.run(
+        [&](const int& self) {
+            if (self < exactSearches)
+                searchExactly(self);
+            else
+                bound(self);
+        },
+        [&](const int& self) {
+            // A failed search lets go of what others wait for.
+            if (self < exactSearches) {
+                busy[self] = 0;
+                --exactLeft;
+            }
+            for (int owner = 0; owner < exactSearches; ++owner) {
+                int me = self;
+                bounder[owner].compare_exchange_strong(me, -1);
+            }
+        });
     return ratios;
 }
 
@@ -168,12 +326,23 @@ std::vector<long double> WeightedSearch::tuneInTurn(std::atomic_bool& cancelatio
     std::vector<long double> ratios;
     ratios.reserve(tables.count);
     int note = 0;
-    search.setTick([&] {
+    const auto estimate = [&](const double& fraction) {
         if (progress.due())
-            progress.estimate((note - 1 + search.noteFraction()) / (tables.count - 1));
-    });
+            progress.estimate((note - 1 + fraction) / (tables.count - 1));
+    };
+    search.setTick([&] { estimate(search.noteFraction()); });
+    // With no exact search alongside, finer buckets would cost more than they could save.
+    NoteBounds bounds(*this, 1, NoteBounds::firstBits, estimate);
     for (; note < tables.count; ++note) {
-        ratios.push_back(tuneNote(note, search, cancelationRequest));
+        // On one thread the bounds go first: where the exact search is quick they are too.
+        long double logRatio = 0;
+        long double halfWidth = 0;
+        if (bounding && note > 0 && !given(note) && bounds.logRatio(note, logRatio, halfWidth, cancelationRequest)) {
+            boundedHalfWidth[note] = halfWidth;
+            ratios.push_back(std::exp(logRatio));
+        } else {
+            ratios.push_back(tuneNote(note, search, cancelationRequest));
+        }
         progress.noteDone(note);
     }
     return ratios;
@@ -224,24 +393,71 @@ std::vector<int> WeightedSearch::noteOrder() const
 
 bool WeightedSearch::allNotesFollowed() const
 {
-    if (!followAll)
-        return false;
     for (int note = 1; note < tables.count; ++note) {
-        if (!followAll->holds(note))
+        if (!given(note))
             return false;
     }
     return true;
 }
 
+// Whether the pass gives a note, so that no search is needed.
+bool WeightedSearch::given(const int& note) const
+{
+    return followAll && followAll->holds(note);
+}
+
+WeightedSearch::NoteBounds::NoteBounds(WeightedSearch& owner, const int& searches, const int& mostBits,
+                                       std::function<void(double)> progress)
+    : owner(owner), searches(searches), mostBits(mostBits), progress(std::move(progress))
+{
+}
+
+WeightedSearch::NoteBounds::~NoteBounds() = default;
+
+// The note's bounds from an interval search, with finer buckets while they
+// are too far apart and a few more bits should do; true when they certify it.
+bool WeightedSearch::NoteBounds::logRatio(const int& note, long double& logRatio, long double& halfWidth,
+                                          std::atomic_bool& cancelationRequest)
+{
+    for (;;) {
+        if (search && search->isFull())
+            return false;
+        if (!search) {
+            // Half of the search memory, the other half left for the exact search of what is not certified.
+            search = std::make_unique<IntervalSearch>(owner.tables, bits, searchMemory::limit() / 2 / searches);
+            search->setTick([this] { progress(search->noteFraction()); });
+        }
+        const IntervalSearch::Bounds bounds = search->logRatio(note, cancelationRequest);
+        if (search->isFull() && !toldFull) {
+            toldFull = true;
+            searchMemory::noteFull();
+        }
+        if (cancelationRequest)
+            return false;
+        const long double half = (bounds.highest - bounds.lowest) / 2;
+        if (half <= owner.allowed) {
+            logRatio = bounds.lowest + half;
+            // Half of the distance bounds the middle's, but the middle is rounded too.
+            halfWidth = half + std::fabs(logRatio) * LDBL_EPSILON;
+            return true;
+        }
+        const int finer = IntervalSearch::bitsFor(bits, half, owner.allowed);
+        if (finer > mostBits)
+            return false;
+        bits = finer;
+        search.reset();
+    }
+}
+
 long double WeightedSearch::certifiedBound() const
 {
-    if (!followAll)
-        return 0;
     // Within the exact search's own allowedError a value counts as exact.
     long double largest = 0;
     for (int note = 1; note < tables.count; ++note) {
-        if (followAll->holds(note))
+        if (followAll && followAll->holds(note))
             largest = std::max(largest, followAll->heldBound(note));
+        else if (!boundedHalfWidth.empty())
+            largest = std::max(largest, boundedHalfWidth[note]);
     }
     return largest > FollowAllTable::allowedError ? std::expm1(largest + FollowAllTable::allowedError) : 0;
 }

@@ -2,6 +2,7 @@
 #define WEIGHTEDSEARCH_H
 
 #include "followalltable.h"
+#include "intervalsearch.h"
 #include "pathsearch.h"
 #include "scaletables.h"
 #include "searchprogress.h"
@@ -50,16 +51,49 @@ public:
 private:
     std::vector<long double> tuneWide(std::atomic_bool& cancelationRequest, SearchProgress& progress);
     std::vector<long double> tuneInTurn(std::atomic_bool& cancelationRequest, SearchProgress& progress);
+    /// One thread's interval search for the certified mode, made at its first note.
+    class NoteBounds
+    {
+    public:
+        /// mostBits: the finest buckets tried (see IntervalSearch), from firstBits.
+        NoteBounds(WeightedSearch& owner, const int& searches, const int& mostBits,
+                   std::function<void(double)> progress);
+        ~NoteBounds();
+        /// Whether the bounds certify note within the allowed error: then its
+        /// log value and how far it may lie from the exact search's.
+        bool logRatio(const int& note, long double& logRatio, long double& halfWidth,
+                      std::atomic_bool& cancelationRequest);
+
+        // Buckets an octave wide bound the values within 1e-7 or so on the
+        // hard dials: finer ones are tried only where a tolerance asks for more.
+        static constexpr int firstBits = 0;
+
+    private:
+        WeightedSearch& owner;
+        const int searches;
+        const int mostBits;
+        std::function<void(double)> progress;
+        int bits = firstBits;
+        std::unique_ptr<IntervalSearch> search;
+        bool toldFull = false;
+    };
+
+    std::vector<long double> tuneRacing(std::atomic_bool& cancelationRequest, SearchProgress& progress);
     long double tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest);
+    bool given(const int& note) const;
     std::vector<int> noteOrder() const;
     bool allNotesFollowed() const;
 
     const ScaleTables tables;
     const int threads;
     const long double allowed; // the pass's allowed error, from the scale's tolerance
+    const bool bounding;       // whether notes are taken from an interval search where it certifies them
     std::unique_ptr<WideSearch> wide; // for scales whose sets do not fit a word
     // Values with every path followed, for the notes and nodes where they hold.
     std::unique_ptr<FollowAllTable> followAll;
+    // How far each note taken from an interval search may lie from the exact
+    // search's value, in the logarithm (0: not taken from one).
+    std::vector<long double> boundedHalfWidth;
 };
 
 #endif // WEIGHTEDSEARCH_H

@@ -898,28 +898,37 @@ private slots:
         QTest::addColumn<IntervalsPattern>("pattern");
         QTest::addColumn<int>("dial");
         QTest::addColumn<long double>("tolerance");
-        QTest::addColumn<bool>("certified"); // whether the pass gives a note the exact search would not take from it
+        QTest::addColumn<int>("threads");
+        // Whether a note is surely given within a bound rather than exactly:
+        // by the pass, or on one thread by the bounds, which go first there.
+        // On more threads the bounds race the exact search, and either may win.
+        QTest::addColumn<bool>("certified");
         const IntervalsPattern twelve = benedettiSpacePattern(twelveNotePattern());
-        // 12edo: the pass certifies 1e-6 from dial 800, 1e-9 from about 880, 1e-12 from about 920.
+        // 12edo: the pass certifies 1e-6 from dial 800, 1e-9 from about 880, 1e-12 from about 920;
+        // octave-wide buckets bound every note within about 1e-9 from dial 850.
         const struct
         {
             int dial;
             long double tolerance;
+            int threads;
             bool certified;
-        } rows[] = {{850, 1e-6L, true}, {850, 1e-9L, false}, {900, 1e-6L, true},
-                    {900, 1e-9L, true}, {900, 1e-12L, false}, {920, 1e-12L, true}};
+        } rows[] = {{850, 1e-6L, 2, true},  {850, 1e-9L, 2, false},  {850, 1e-9L, 1, true},
+                    {900, 1e-6L, 2, true},  {900, 1e-9L, 2, true},   {900, 1e-12L, 2, false},
+                    {900, 1e-12L, 1, false}, {920, 1e-12L, 2, true}, {800, 1e-9L, 3, false}};
         for (const auto& row : rows)
-            QTest::addRow("12edo, dial %d, %g", row.dial, double(row.tolerance))
-                << twelve << row.dial << row.tolerance << row.certified;
+            QTest::addRow("12edo, dial %d, %g, %d threads", row.dial, double(row.tolerance), row.threads)
+                << twelve << row.dial << row.tolerance << row.threads << row.certified;
     }
 
     void certifiedTuningLiesWithinItsBound()
     {
         // Every ratio of the certified search lies within the bound it states of
-        // the exact search's, and the bound within the tolerance asked for.
+        // the exact search's, and the bound within the tolerance asked for,
+        // whichever search gave each note.
         QFETCH(IntervalsPattern, pattern);
         QFETCH(int, dial);
         QFETCH(long double, tolerance);
+        QFETCH(int, threads);
         QFETCH(bool, certified);
         Scale exact(pattern);
         exact.setWeightCutoff(dialCutoff(pattern, dial));
@@ -931,12 +940,14 @@ private slots:
         Scale scale(pattern);
         scale.setWeightCutoff(dialCutoff(pattern, dial));
         scale.setTolerance(tolerance);
+        scale.setSearchThreads(threads);
         long double bound = -1;
         scale.setBoundReport([&](const long double& reported) { bound = reported; });
         const std::vector<long double> tuning = engineTuning(scale);
         QCOMPARE(tuning.size(), reference.size());
         QVERIFY(bound >= 0 && bound <= tolerance * (1 + 1e-12L));
-        QCOMPARE(bound > 0, certified);
+        if (certified)
+            QVERIFY(bound > 0);
         for (std::size_t note = 0; note < tuning.size(); ++note) {
             const long double difference = std::fabs(tuning[note] / reference[note] - 1);
             QVERIFY2(difference <= bound + 1e-15L, qPrintable(QStringLiteral("note %1: %2 past the bound %3")
