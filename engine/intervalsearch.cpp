@@ -9,6 +9,9 @@
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t chunkSize = 1u << 16; // entries of shares or buckets taken from the system at a time
+constexpr std::uint64_t hashFactor = 0x9E3779B97F4A7C15ull;
 
 std::uint64_t bitsOf(const double& value)
 {
@@ -38,11 +41,6 @@ double doubleAbove(const long double& value)
 }
 
 } // namespace
-
-
-constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t chunkSize = 1u << 16;
-constexpr std::uint64_t hashFactor = 0x9E3779B97F4A7C15ull;
 
 IntervalSearch::IntervalSearch(const ScaleTables& tables, const int& bits, const std::size_t& bytes)
     : tables(tables),

@@ -67,14 +67,16 @@ public slots:
     /// ended uncancelled.
     void setFineProgress(std::function<void(double)> report);
     /// The threads a weighted search may use; 0 (the default): one for each
-    /// core (QThread::idealThreadCount). The tuning is the same whatever the count.
+    /// core (QThread::idealThreadCount). The exact tuning is the same whatever
+    /// the count; a certified one lies within its bound (see setTolerance).
     void setSearchThreads(const int& threads);
     /// The threads a search will use: the count set, or the cores' count.
     int searchThreads() const;
     /// How far a ratio may lie from the exact search's, relatively, where that
     /// saves time: a note whose value the pass over all sets certifies that
-    /// close is taken from it, any other is searched exactly. 0 (the default):
-    /// exact. Taken between 0 and 0.01.
+    /// close is taken from it; any other is searched exactly and bounded at
+    /// once (IntervalSearch), and whichever ends first gives it, so two runs
+    /// may differ within the bound. 0 (the default): exact. Taken between 0 and 0.01.
     void setTolerance(const long double& relative);
     /// Receives, once a weighted search has ended uncancelled, the largest
     /// relative difference any ratio may have from the exact search's: 0 where

@@ -30,6 +30,9 @@ class Scale;
 ///   thread taking the notes in turn.
 /// A node's value does not depend on which search works it out or when, so
 /// the tuning is the same to the last bit whatever the count of threads.
+/// With a tolerance (Scale::setTolerance) the pass may give notes within it,
+/// and the notes it leaves are raced: searched exactly and bounded by an
+/// IntervalSearch at once, the first to end giving the note.
 class WeightedSearch
 {
 public:

@@ -992,11 +992,17 @@ private slots:
     {
         QTest::addColumn<IntervalsPattern>("pattern");
         QTest::addColumn<int>("dial");
+        QTest::addColumn<long double>("tolerance");
+        QTest::addColumn<int>("threads"); // 0: the machine's
         const IntervalsPattern twentyTwo = benedettiSpacePattern(twentyTwoNotePattern());
-        QTest::newRow("22edo, no cutoff") << twentyTwo << 1000;
-        QTest::newRow("22edo, dial 960") << twentyTwo << 960;
+        QTest::newRow("22edo, no cutoff") << twentyTwo << 1000 << 0.0L << 0;
+        QTest::newRow("22edo, dial 960") << twentyTwo << 960 << 0.0L << 0;
         // The wide search, both of its threads busy.
-        QTest::newRow("80-note equal division, dial 950") << benedettiSpacePattern(equalDivisionPattern(80)) << 950;
+        QTest::newRow("80-note equal division, dial 950")
+            << benedettiSpacePattern(equalDivisionPattern(80)) << 950 << 0.0L << 0;
+        // Certified: exact searches and bounds racing for the notes, and the bounds alone first.
+        QTest::newRow("22edo, dial 960, certified, 3 threads") << twentyTwo << 960 << 1e-9L << 3;
+        QTest::newRow("22edo, dial 960, certified, 1 thread") << twentyTwo << 960 << 1e-9L << 1;
     }
 
     void cancelStopsADeepSearch()
@@ -1006,8 +1012,12 @@ private slots:
         // a cutoff, inside the first note: the pass over all sets gives every note).
         QFETCH(IntervalsPattern, pattern);
         QFETCH(int, dial);
+        QFETCH(long double, tolerance);
+        QFETCH(int, threads);
         Scale scale(pattern);
         scale.setWeightCutoff(dialCutoff(pattern, dial));
+        scale.setTolerance(tolerance);
+        scale.setSearchThreads(threads);
         std::atomic_bool cancel(false);
         std::mutex reportsMutex;
         std::vector<int> reports;
