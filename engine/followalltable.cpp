@@ -1,5 +1,6 @@
 #include "followalltable.h"
 
+#include "doublerounding.h"
 #include "hugepages.h"
 #include "interval.h"
 
@@ -93,12 +94,7 @@ long double largestDifference(const ScaleTables& tables)
     return largest;
 }
 
-/// The least double at or above value.
-double doubleAbove(const long double& value)
-{
-    const double rounded = static_cast<double>(value);
-    return rounded < value ? std::nextafter(rounded, std::numeric_limits<double>::infinity()) : rounded;
-}
+using doubleRounding::doubleAbove;
 
 /// The least float at or above value.
 float floatAbove(const double& value)

@@ -1,5 +1,7 @@
 #include "intervalsearch.h"
 
+#include "doublerounding.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -8,7 +10,6 @@
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t chunkSize = 1u << 16; // entries of shares or buckets taken from the system at a time
 constexpr std::uint64_t hashFactor = 0x9E3779B97F4A7C15ull;
@@ -27,18 +28,9 @@ double doubleOf(const std::uint64_t& bits)
     return value;
 }
 
-// Doubles at or beyond a long double: the buckets are found from doubles.
-double doubleBelow(const long double& value)
-{
-    const double rounded = static_cast<double>(value);
-    return rounded > value ? std::nextafter(rounded, -infinity) : rounded;
-}
-
-double doubleAbove(const long double& value)
-{
-    const double rounded = static_cast<double>(value);
-    return rounded < value ? std::nextafter(rounded, infinity) : rounded;
-}
+// The buckets are found from doubles at or beyond the long doubles.
+using doubleRounding::doubleAbove;
+using doubleRounding::doubleBelow;
 
 } // namespace
 

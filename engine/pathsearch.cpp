@@ -1,5 +1,6 @@
 #include "pathsearch.h"
 
+#include "doublerounding.h"
 #include "hugepages.h"
 #include "interval.h"
 #include "searchmemory.h"
@@ -28,42 +29,10 @@ inline void pause()
 #endif
 }
 
-double nextUp(const double& value)
-{
-    if (!(value > 0) || value == infinity)
-        return std::nextafter(value, infinity);
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    ++bits;
-    double next;
-    std::memcpy(&next, &bits, sizeof next);
-    return next;
-}
-
-double nextDown(const double& value)
-{
-    if (!(value > 0) || value == infinity)
-        return std::nextafter(value, -infinity);
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    --bits;
-    double next;
-    std::memcpy(&next, &bits, sizeof next);
-    return next;
-}
-
-/// The double nearest to value from above (a narrower range is still a valid one).
-double doubleAbove(const long double& value)
-{
-    const double rounded = static_cast<double>(value);
-    return rounded < value ? nextUp(rounded) : rounded;
-}
-
-double doubleBelow(const long double& value)
-{
-    const double rounded = static_cast<double>(value);
-    return rounded > value ? nextDown(rounded) : rounded;
-}
+using doubleRounding::doubleAbove;
+using doubleRounding::doubleBelow;
+using doubleRounding::nextDown;
+using doubleRounding::nextUp;
 
 // A boundary of the path weights a at which a decision holds, found from an
 // estimate q of where it changes: a double a step of a double beyond q, far

@@ -8,6 +8,7 @@
 #include "tuningrules.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 using SizePattern = std::vector<std::vector<long double>>;
@@ -60,6 +61,24 @@ inline IntervalsPattern benedettiSpacePattern(const SizePattern& sizes)
     for (std::size_t i = 0; i < notes.size(); ++i)
         notes[i] = static_cast<int>(i);
     return weightedIntervals(space, notes, benedettiWeight, 50);
+}
+
+/// Sizes rising by random steps from note 0, weights from the given source.
+template <typename WeightSource>
+inline IntervalsPattern randomPattern(std::mt19937& random, int notes, WeightSource weightOf)
+{
+    std::uniform_real_distribution<double> step(0.02, 0.4);
+    std::vector<long double> pitch(notes, 1);
+    for (int i = 1; i < notes; ++i)
+        pitch[i] = pitch[i - 1] * (1 + static_cast<long double>(step(random)));
+    IntervalsPattern pattern(notes - 1);
+    for (int r = 0; r + 1 < notes; ++r) {
+        for (int c = r + 1; c < notes; ++c) {
+            const long double size = pitch[c] / pitch[r];
+            pattern[r].emplace_back(size, weightOf(size));
+        }
+    }
+    return pattern;
 }
 
 /// The cutoff the dial (of 1000) gives for the notes of a pattern.

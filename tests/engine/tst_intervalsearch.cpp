@@ -19,22 +19,11 @@ Q_DECLARE_METATYPE(IntervalsPattern)
 
 namespace {
 
-/// Sizes rising by random steps from note 0, Benedetti weights.
+/// A random space of the given notes with Benedetti weights.
 IntervalsPattern randomBenedettiPattern(const unsigned& seed, const int& notes)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> step(0.02, 0.4);
-    std::vector<long double> pitch(notes, 1);
-    for (int i = 1; i < notes; ++i)
-        pitch[i] = pitch[i - 1] * (1 + static_cast<long double>(step(random)));
-    IntervalsPattern pattern(notes - 1);
-    for (int i = 0; i + 1 < notes; ++i) {
-        for (int j = i + 1; j < notes; ++j) {
-            const long double size = pitch[j] / pitch[i];
-            pattern[i].emplace_back(size, benedettiWeight(size));
-        }
-    }
-    return pattern;
+    return randomPattern(random, notes, [](const long double& size) { return benedettiWeight(size); });
 }
 
 /// Half the distance of a note's bounds, summed over the notes.

@@ -45,24 +45,6 @@ std::vector<long double> engineTuning(const Scale& scale, std::vector<int>* repo
     });
 }
 
-/// Sizes rising by random steps from note 0, weights from the given source.
-template <typename WeightSource>
-IntervalsPattern randomPattern(std::mt19937& random, int notes, WeightSource weightOf)
-{
-    std::uniform_real_distribution<double> step(0.02, 0.4);
-    std::vector<long double> pitch(notes, 1);
-    for (int i = 1; i < notes; ++i)
-        pitch[i] = pitch[i - 1] * (1 + static_cast<long double>(step(random)));
-    IntervalsPattern pattern(notes - 1);
-    for (int r = 0; r + 1 < notes; ++r) {
-        for (int c = r + 1; c < notes; ++c) {
-            const long double size = pitch[c] / pitch[r];
-            pattern[r].emplace_back(size, weightOf(size));
-        }
-    }
-    return pattern;
-}
-
 IntervalsPattern equalWeightPattern(int notes)
 {
     std::mt19937 random(7);
