@@ -300,11 +300,16 @@ PathSearch::Piece PathSearch::visit(const int& target, const int& rank, const No
         if (next < followed && children[next].member == i) {
             const Piece& below = children[next++].piece;
             logEstimate = below.logValue + logRow[m];
+            const long double lowestBelow = below.lowest;
             // Stay followed, and keep the weight passed down inside the range below.
-            piece.lowest = std::max(piece.lowest, member.followedFrom);
+            // Where the node below keeps its value down to the lightest weight
+            // and the path through m gives the direct estimate to the last bit
+            // (the triangle 0-m-target closes, and the roundings agree), cutting
+            // the path changes nothing: one piece serves both sides of the cut.
+            if (lowestBelow > LDBL_MIN || logEstimate != direct)
+                piece.lowest = std::max(piece.lowest, member.followedFrom);
             // A bound that an estimate puts well inside the range so far
             // cannot narrow it: only those near or beyond its ends are checked.
-            const long double lowestBelow = below.lowest;
             if (lowestBelow > LDBL_MIN) {
                 const long double estimate = lowestBelow / share;
                 if (!(estimate < piece.lowest * (1 - boundSlack)))
@@ -492,7 +497,7 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     Known& ranges = m.known[node];
     double* lowest = &m.lowestArena[ranges.offset];
     StoredPiece* pieces = &m.pieceArena[ranges.offset];
-    // Ranges that overlap share a weight at which both hold, so every decision is the same over their union.
+    // Ranges that overlap share a weight at which both hold, so the value is the same over their union.
     const std::size_t size = ranges.size;
     std::size_t first = findStart(lowest, size, piece.lowest);
     if (first > 0 && pieces[first - 1].highest >= piece.lowest)

@@ -20,8 +20,9 @@
 /// - below a node the decisions depend only on (target, set) and the node's
 ///   path weight, through comparisons that are monotone in that weight; a
 ///   node's value is kept with a range of path weights over which every
-///   decision below it is certain to come out the same, and reused for any
-///   path that arrives with a weight in that range.
+///   decision below it is certain to come out the same (or, where a path's
+///   estimate equals the direct one to the last bit, to change nothing), and
+///   reused for any path that arrives with a weight in that range.
 /// Values are accumulated as logarithms.
 class PathSearch
 {
@@ -50,7 +51,7 @@ private:
     using NoteSet = ScaleTables::NoteSet;
 
     /// A node's log estimate and the path weights [lowest, highest] over
-    /// which every decision below it stays as it was.
+    /// which it stays the same to the last bit.
     struct Piece
     {
         double lowest;

@@ -473,6 +473,43 @@ private slots:
         QVERIFY(memory.isFull());
     }
 
+    void valuesKeptAcrossAnIdleCutMatchValuesWorkedOut_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        // Random spaces close every triangle, so many paths give the direct
+        // estimate nearly or exactly: in these, a piece that served both sides
+        // of a cut whose path changes the value in the last bits only would show.
+        QTest::newRow("seed 2") << 2u;
+        QTest::newRow("seed 136") << 136u;
+    }
+
+    void valuesKeptAcrossAnIdleCutMatchValuesWorkedOut()
+    {
+        // A kept value is reused over a range of path weights that may span a
+        // cut which changes nothing: it must be what working the node out anew
+        // (a memory with no room for values) gives, to the last bit.
+        QFETCH(unsigned, seed);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        const IntervalsPattern pattern = randomPattern(random, 10, [&](const long double&) { return 1e-3L + unit(random); });
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, 500));
+        const ScaleTables tables(scale);
+        QVERIFY(tables.usable);
+        std::atomic_bool cancel(false);
+        PathSearch::Memory memory(tables);
+        PathSearch search(tables, memory);
+        PathSearch::Memory::Budget noPieces;
+        noPieces.pieces = 0;
+        PathSearch::Memory bare(tables, noPieces);
+        PathSearch anew(tables, bare);
+        for (int note = 1; note < tables.count; ++note) {
+            const long double kept = search.logRatio(note, cancel);
+            QVERIFY2(kept == anew.logRatio(note, cancel), qPrintable(QStringLiteral("note %1").arg(note)));
+        }
+        QVERIFY(bare.isFull());
+    }
+
     void budgetFitsTheBytesGiven_data()
     {
         QTest::addColumn<IntervalsPattern>("pattern");
