@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -33,7 +34,7 @@ int notesHeld(const IntervalsPattern& pattern, const long double& dial, double& 
     FollowAllTable table(tables);
     std::atomic_bool cancel(false);
     const auto start = std::chrono::steady_clock::now();
-    table.compute(cancel, {});
+    table.compute(cancel, {}, static_cast<int>(std::thread::hardware_concurrency()));
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int held = 0;
     for (int note = 1; note < tables.count; ++note)

@@ -13,9 +13,12 @@
 #include <limits>
 #include <system_error>
 #include <thread>
-
+#include <vector>
 
 namespace {
+
+// The fewest sets a thread of the pass takes on.
+constexpr std::uint64_t minimumRun = 2048;
 
 // Below this the cut paths are not the only difference: products may be clamped.
 constexpr long double smallestBoundedCutoff = 1e-4000L;
@@ -220,7 +223,8 @@ bool FollowAllTable::worthRunning(const ScaleTables& tables, const long double& 
            || (allowed > allowedError && tables.count - 1 <= cheapPassNotes && mayHold(tables, allowed));
 }
 
-bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress)
+bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress,
+                             const int& threads)
 {
     if (n < 1 || n > maxNotes - 1)
         return false;
@@ -228,7 +232,6 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
     for (int size = 1; size <= n; ++size)
         totalWork += static_cast<double>(choose[n][size] * size * size);
     workDone = 0;
-    const bool twoThreads = std::thread::hardware_concurrency() >= 2;
 
     std::size_t mostNodes = 0, mostProducts = 0;
     for (int size = 1; size <= n; ++size) {
@@ -238,34 +241,43 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
     Level previous, level;
     previous.allocate(mostNodes, mostProducts);
     level.allocate(mostNodes, mostProducts);
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures;
+    std::vector<long double> largest;
     for (int size = 1; size <= n; ++size) {
+        // The sets of a size split in runs of ranks, one per thread; a thread
+        // costs more than a run of fewer sets saves.
         const std::uint64_t sets = choose[n][size];
-        // The sets of a size split in two runs of ranks, one per thread.
-        const std::uint64_t half = twoThreads && sets >= 4096 ? sets / 2 : sets;
-        std::exception_ptr helperFailure;
-        long double helperLargest = 0;
-        std::thread helper;
-        if (half < sets) {
+        const std::uint64_t runs = std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, sets / minimumRun));
+        const auto runStart = [&](const std::uint64_t& run) { return sets * run / runs; };
+        helpers.clear();
+        failures.assign(runs, nullptr);
+        largest.assign(runs, 0);
+        for (std::uint64_t run = 1; run < runs; ++run) {
+            const auto computeRun = [&, run](const std::function<void(double)>& report) {
+                try {
+                    largest[run] = computeRanks(size, runStart(run), runStart(run + 1), previous, level,
+                                                cancelationRequest, report);
+                } catch (...) {
+                    failures[run] = std::current_exception();
+                }
+            };
             try {
-                helper = std::thread([&] {
-                    try {
-                        helperLargest = computeRanks(size, half, sets, previous, level, cancelationRequest, {});
-                    } catch (...) {
-                        helperFailure = std::current_exception();
-                    }
-                });
+                helpers.emplace_back(computeRun, std::function<void(double)>());
             } catch (const std::system_error&) {
-                helperLargest = computeRanks(size, half, sets, previous, level, cancelationRequest, progress);
+                computeRun(progress);
             }
         }
-        const long double ownLargest = computeRanks(size, 0, half, previous, level, cancelationRequest, progress);
-        if (helper.joinable())
+        largest[0] = computeRanks(size, 0, runStart(1), previous, level, cancelationRequest, progress);
+        for (std::thread& helper : helpers)
             helper.join();
-        if (helperFailure)
-            std::rethrow_exception(helperFailure);
+        for (const std::exception_ptr& failure : failures) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
         if (cancelationRequest)
             return false;
-        largestLogValue = std::max({largestLogValue, ownLargest, helperLargest});
+        largestLogValue = std::max(largestLogValue, *std::max_element(largest.begin(), largest.end()));
         std::swap(previous, level);
     }
 

@@ -89,9 +89,11 @@ public:
     /// 20 notes are 10 M (note, set) states, about half a second.
     static constexpr int cheapPassNotes = 20;
 
-    /// Runs the pass, on two threads where there are two; progress receives
-    /// the share done, 0 .. 1, on the calling thread. False if cancelled.
-    bool compute(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress);
+    /// Runs the pass on up to the given threads (the calling one among them);
+    /// progress receives the share done, 0 .. 1, on the calling thread. False
+    /// if cancelled. The values do not depend on the threads.
+    bool compute(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress,
+                 const int& threads = 1);
 
     /// Whether note's value with every path followed is the search's value
     /// with this cutoff (within allowedError), and that log value.

@@ -93,7 +93,7 @@ double weightedSeconds(const Scale& scale, const double& budget, const int& thre
             return pass;
         followAll = std::make_unique<FollowAllTable>(tables, allowed);
         std::atomic_bool never(false);
-        if (!followAll->compute(never, [](const double&) {}))
+        if (!followAll->compute(never, [](const double&) {}, threads))
             followAll.reset();
     }
     double longest = 0;

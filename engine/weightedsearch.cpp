@@ -48,7 +48,7 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
         if (!followAll->compute(cancelationRequest, [&](const double& fraction) {
                 if (progress.due())
                     progress.estimate(passShare * fraction);
-            }))
+            }, threads))
             followAll.reset();
         // The notes' estimates go on from where the pass left the bar.
         progress.setStart(passShare);

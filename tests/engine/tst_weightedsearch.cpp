@@ -51,6 +51,16 @@ IntervalsPattern equalWeightPattern(int notes)
     return randomPattern(random, notes, [](const long double&) { return 1.0L; });
 }
 
+/// Notes 0 .. count - 1 of a space, with Benedetti weights as the window makes them.
+IntervalsPattern firstNotes(const SizePattern& sizes, const int& count)
+{
+    const ScaleSpace space(QString(), sizes);
+    std::vector<int> notes(count);
+    for (int i = 0; i < count; ++i)
+        notes[i] = i;
+    return weightedIntervals(space, notes, benedettiWeight, 50);
+}
+
 /// The weight of a path through a first and a second note, exactly as the
 /// literal search computes it when tuning target.
 long double secondLevelReach(const Scale& scale, int target, int first, int second)
@@ -856,18 +866,43 @@ private slots:
             QCOMPARE(table.holds(note), note == 4 || holds);
     }
 
+    void passIsTheSameOnAnyThreads_data()
+    {
+        QTest::addColumn<int>("dial");
+        QTest::newRow("every path followed") << 1000;
+        QTest::newRow("dial 990") << 990;
+    }
+
+    void passIsTheSameOnAnyThreads()
+    {
+        // 17 notes: the larger set sizes have enough sets to be shared out
+        // between up to eight threads, in runs of unequal lengths.
+        QFETCH(int, dial);
+        const IntervalsPattern pattern = firstNotes(twentyTwoNotePattern(), 17);
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
+        const ScaleTables tables(scale);
+        QVERIFY(tables.usable);
+        std::atomic_bool cancel(false);
+        FollowAllTable alone(tables);
+        QVERIFY(alone.compute(cancel, {}, 1));
+        for (const int threads : {2, 3, 8}) {
+            FollowAllTable shared(tables);
+            QVERIFY(shared.compute(cancel, {}, threads));
+            for (int note = 1; note < tables.count; ++note) {
+                const QString where = QStringLiteral("%1 threads, note %2").arg(threads).arg(note);
+                QVERIFY2(shared.logValue(note) == alone.logValue(note), qPrintable(where));
+                QVERIFY2(shared.tiltedBound(note) == alone.tiltedBound(note), qPrintable(where));
+                QVERIFY2(shared.holds(note) == alone.holds(note), qPrintable(where));
+            }
+        }
+    }
+
     void tiltedBoundCoversTheCutPaths_data()
     {
         QTest::addColumn<IntervalsPattern>("pattern");
         QTest::addColumn<long double>("cutoff");
         QTest::addColumn<bool>("cutsMatter");
-        const auto firstNotes = [](const SizePattern& sizes, const int& count) {
-            const ScaleSpace space(QString(), sizes);
-            std::vector<int> notes(count);
-            for (int i = 0; i < count; ++i)
-                notes[i] = i;
-            return weightedIntervals(space, notes, benedettiWeight, 50);
-        };
         const IntervalsPattern twentyTwo = firstNotes(twentyTwoNotePattern(), 14);
         // Up to dial 900 the cut paths move some value by more than 1e-15.
         for (const int dial : {800, 900, 950, 970, 980, 990})
