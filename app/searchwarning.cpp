@@ -49,7 +49,7 @@ QString question(const IntervalsPattern& pattern, const int& dial, const int& di
         return QStringLiteral("This search may take %1. At the dial's top every path is followed; a lower dial, "
                               "or at most %2 notes, finishes in about ten seconds.")
             .arg(roughDuration(seconds))
-            .arg(searchEstimate::mostNotesWithin(tenSeconds));
+            .arg(searchEstimate::mostNotesWithin(tenSeconds, scale.searchThreads()));
     const int threadCount = scale.searchThreads();
     const int deepest =
         searchEstimate::deepestDialWithin(pattern, dial, dialMaximum, tenSeconds, threadCount, tolerance);

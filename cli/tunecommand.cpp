@@ -156,12 +156,6 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
                                    "lower --dial, tune fewer notes, or add --force")
                         .arg(count)
                         .arg(searchEstimate::exactReach));
-    if (followsAll && options.progress)
-        print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, "
-                                  "estimated %3 s\n")
-                       .arg(count)
-                       .arg(searchEstimate::followAllStates(count), 0, 'g', 3)
-                       .arg(searchEstimate::followAllSeconds(count), 0, 'g', 3));
 
     MadeTuning made;
     made.spaceName = space.getName();
@@ -181,6 +175,12 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     scale.setSearchThreads(options.threads);
     scale.setTolerance(options.tolerance);
     scale.setBoundReport([&made](const long double& bound) { made.certifiedBound = bound; });
+    if (followsAll && options.progress)
+        print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, "
+                                  "estimated %3 s\n")
+                       .arg(count)
+                       .arg(searchEstimate::followAllStates(count), 0, 'g', 3)
+                       .arg(searchEstimate::followAllSeconds(count, scale.searchThreads()), 0, 'g', 3));
     if (!followsAll && !options.uniform && options.progress) {
         const double seconds = searchEstimate::searchSeconds(scale);
         if (seconds >= 0)

@@ -17,13 +17,13 @@ namespace {
 
 // Measured with quendary-tune --dial 1000 on the built-in 22edo, --range 20,
 // 22 and 23, on two cores: 0.66 s, 2.30 s and 5.61 s of processor time for
-// 5.0 M, 22.0 M and 46.1 M states, about 120 ns a state, shared by two
+// 5.0 M, 22.0 M and 46.1 M states, about 120 ns a state, shared by the
 // threads. Where the pass cannot run (more notes than it holds) the search
-// goes path by path: 24 notes had not finished after 40 s (96 M states, so
-// above 0.4 us a state); 1 us is taken, a low figure for a search that
-// cannot be followed to its end.
-constexpr double passSecondsPerState = 60e-9;
-constexpr double pathSecondsPerState = 1e-6;
+// goes path by path: 24 notes had not finished after 40 s on two threads (96 M
+// states, so above 0.8 us of processor time a state); 2 us is taken, a low
+// figure for a search that cannot be followed to its end.
+constexpr double passSecondsPerState = 120e-9;
+constexpr double pathSecondsPerState = 2e-6;
 
 // A note stopped before any of its paths was done counts as this share done:
 // its estimate is then large but finite.
@@ -76,7 +76,7 @@ double weightedSeconds(const Scale& scale, const double& budget, const int& thre
     if (scale.rowCount() < 1)
         return 0;
     if (scale.getWeightCutoff() == 0)
-        return followAllSeconds(scale.rowCount() + 1);
+        return followAllSeconds(scale.rowCount() + 1, threads);
     const ScaleTables tables(scale);
     if (!tables.usable)
         return -1;
@@ -88,7 +88,7 @@ double weightedSeconds(const Scale& scale, const double& budget, const int& thre
     std::unique_ptr<FollowAllTable> followAll;
     const long double allowed = FollowAllTable::allowedFor(scale.tolerance());
     if (FollowAllTable::worthRunning(tables, allowed)) {
-        pass = followAllSeconds(tables.count);
+        pass = followAllSeconds(tables.count, threads);
         if (pass > passProbes * budget)
             return pass;
         followAll = std::make_unique<FollowAllTable>(tables, allowed);
@@ -112,16 +112,16 @@ double followAllStates(const int& count)
     return m * std::ldexp(1.0, m - 1);
 }
 
-double followAllSeconds(const int& count)
+double followAllSeconds(const int& count, const int& threads)
 {
     const bool pass = count - 1 <= FollowAllTable::maxNotes - 1;
-    return followAllStates(count) * (pass ? passSecondsPerState : pathSecondsPerState);
+    return followAllStates(count) * (pass ? passSecondsPerState : pathSecondsPerState) / std::max(1, threads);
 }
 
-int mostNotesWithin(const double& seconds)
+int mostNotesWithin(const double& seconds, const int& threads)
 {
     int count = 1;
-    while (count < exactReach && followAllSeconds(count + 1) <= seconds)
+    while (count < exactReach && followAllSeconds(count + 1, threads) <= seconds)
         ++count;
     return count;
 }

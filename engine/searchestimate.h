@@ -27,11 +27,13 @@ constexpr double probeBudget = 0.25;
 /// The (note, set) states for a scale of count notes, note 0 included.
 double followAllStates(const int& count);
 
-/// The estimated seconds of a search of count notes with every path followed.
-double followAllSeconds(const int& count);
+/// The estimated seconds of a search of count notes with every path
+/// followed, on the given threads.
+double followAllSeconds(const int& count, const int& threads);
 
-/// The most notes whose search with every path followed takes at most seconds.
-int mostNotesWithin(const double& seconds);
+/// The most notes whose search with every path followed takes at most
+/// seconds on the given threads.
+int mostNotesWithin(const double& seconds, const int& threads);
 
 /// The estimated seconds of the weighted search of scale on the threads it
 /// uses (Scale::searchThreads), an idle machine's: cutoff 0 from the count

@@ -512,9 +512,10 @@ private slots:
             << QStringLiteral("This search may take more than a year\\. At the dial's top every path is followed; "
                               "a lower dial, or at most 23 notes, ")
                    + tenSeconds;
+        // Hours on two cores, minutes on more.
         QTest::newRow("30 notes, dial 1000")
             << "12edo" << 30 << 1000
-            << QStringLiteral("This search may take about 2 hours\\. At the dial's top every path is followed; "
+            << QStringLiteral("This search may take about \\d+ (minutes|hours)\\. At the dial's top every path is followed; "
                               "a lower dial, or at most 23 notes, ")
                    + tenSeconds;
         // Probed: over a minute, and a shallower dial offered; at the top the

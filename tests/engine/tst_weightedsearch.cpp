@@ -501,7 +501,8 @@ private slots:
         QFETCH(unsigned, seed);
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> unit(0, 1);
-        const IntervalsPattern pattern = randomPattern(random, 10, [&](const long double&) { return 1e-3L + unit(random); });
+        const IntervalsPattern pattern =
+            randomPattern(random, 10, [&](const long double&) { return 1e-3L + unit(random); });
         Scale scale(pattern);
         scale.setWeightCutoff(dialCutoff(pattern, 500));
         const ScaleTables tables(scale);
