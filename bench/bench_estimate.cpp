@@ -6,8 +6,8 @@
 //   make bench && build-bench/bench/bench_estimate [--benchmark_filter=17edo]
 //
 // Counters: "estimate s", the estimate; "real s", the search's processor
-// time (the process's: the pass over all sets takes a second thread), or the
-// limit when it was stopped there ("stopped" 1); "ratio", estimate / real;
+// time (the process's), or the limit when it was stopped there ("stopped" 1);
+// "ratio", estimate / real;
 // "probe s", the processor time the estimate itself took. Processor time
 // barely moves with other load on the machine.
 

@@ -17,6 +17,10 @@ constexpr int smallestSharedScale = 8; // below, more threads cost more than the
 // The finest buckets a bounding search racing an exact one tries: 16 to the
 // octave. Past that a note the bounds have not certified is seldom worth it.
 constexpr int racingBits = 4;
+// A bounding search that has lost this many notes in a row to the exact
+// search (or found its bounds too wide) searches exactly from then on: where
+// the first, deepest notes go to the exact search, the rest seldom go to the bounds.
+constexpr int racesLostBeforeSearchingExactly = 2;
 
 } // namespace
 
@@ -150,7 +154,9 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
 // everywhere: the bounds are several times quicker where the exact search's
 // node values hold over narrow ranges of path weights (17edo from dial 900),
 // the exact search up to twice as quick where they hold widely. Whichever
-// ends first gives the note and stops the other.
+// ends first gives the note and stops the other. A bounding search that keeps
+// losing joins the exact ones, so that there the certified search costs
+// little more than the exact one.
 std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelationRequest, SearchProgress& progress)
 {
     const int count = tables.count;
@@ -160,16 +166,19 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
     std::vector<long double> ratios(count, 1);
     const std::vector<int> order = noteOrder();
     NoteTurns turns(count, searches, progress);
-    // For each exact search: its note (0: none) and the search bounding that
-    // note (-1: none). For each note: a flag that stops both searches of it,
-    // and who gave it (0: not yet, 1: the exact search, 2: its bounds).
-    std::vector<std::atomic_int> busy(exactSearches);
-    std::vector<std::atomic_int> bounder(exactSearches);
+    // For each search: whether it searches exactly, the note it searches
+    // exactly (0: none) and the search bounding that note (-1: none). For
+    // each note: a flag that stops both searches of it, and who gave it (0:
+    // not yet, 1: the exact search, 2: its bounds).
+    std::vector<std::atomic_bool> exact(searches);
+    std::vector<std::atomic_int> busy(searches);
+    std::vector<std::atomic_int> bounder(searches);
     std::vector<std::atomic_bool> stop(count);
     std::vector<std::atomic_int> givenBy(count);
     std::vector<long double> boundedLog(count, 0);
     std::vector<long double> halfWidths(count, 0);
-    for (int self = 0; self < exactSearches; ++self) {
+    for (int self = 0; self < searches; ++self) {
+        exact[self] = self < exactSearches;
         busy[self] = 0;
         bounder[self] = -1;
     }
@@ -223,12 +232,19 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
                 stop[current] = true;
         });
         std::vector<bool> bounded(count, false);
+        int lost = 0;
         while (!cancelationRequest && exactLeft > 0) {
+            if (lost == racesLostBeforeSearchingExactly) {
+                exact[self] = true;
+                ++exactLeft;
+                searchExactly(self);
+                return;
+            }
             // A note under way not bounded yet, its exact search's partner first.
             int owner = -1;
             int note = 0;
-            for (int k = 0; k < exactSearches && owner < 0; ++k) {
-                const int candidate = (self - exactSearches + k) % exactSearches;
+            for (int k = 0; k < searches && owner < 0; ++k) {
+                const int candidate = (self - exactSearches + k) % searches;
                 const int under = busy[candidate];
                 if (under == 0 || bounded[under])
                     continue;
@@ -266,6 +282,9 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
                 search.logRatio(note, stop[note]);
                 search.setReversed(false);
             }
+            // Given by the bounds, or lost: to the exact search, or by bounds too wide.
+            if (!given(note))
+                lost = givenBy[note] == 2 ? 0 : lost + 1;
             bounder[owner] = -1;
         }
     };
@@ -278,7 +297,7 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
         },
         [&](const int& self) {
             // A failed search lets go of what others wait for.
-            if (self < exactSearches) {
+            if (exact[self]) {
                 busy[self] = 0;
                 --exactLeft;
             }
