@@ -162,7 +162,7 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
     const int count = tables.count;
     const int searches = std::min(threads, 2 * (count - 1));
     const int exactSearches = (searches + 1) / 2;
-    PathSearch::Memory memory(tables);
+    PathSearch::Memory memory(tables, exactBudget());
     std::vector<long double> ratios(count, 1);
     const std::vector<int> order = noteOrder();
     NoteTurns turns(count, searches, progress);
@@ -340,7 +340,7 @@ std::vector<long double> WeightedSearch::tuneWide(std::atomic_bool& cancelationR
 
 std::vector<long double> WeightedSearch::tuneInTurn(std::atomic_bool& cancelationRequest, SearchProgress& progress)
 {
-    PathSearch::Memory memory(tables);
+    PathSearch::Memory memory(tables, exactBudget());
     PathSearch search(tables, memory);
     std::vector<long double> ratios;
     ratios.reserve(tables.count);
@@ -365,6 +365,13 @@ std::vector<long double> WeightedSearch::tuneInTurn(std::atomic_bool& cancelatio
         progress.noteDone(note);
     }
     return ratios;
+}
+
+PathSearch::Memory::Budget WeightedSearch::exactBudget() const
+{
+    // The bounds and the exact search live side by side: together within the limit.
+    const std::size_t limit = searchMemory::limit();
+    return PathSearch::Memory::Budget::within(tables, bounding ? limit / 2 : limit);
 }
 
 long double WeightedSearch::tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest)

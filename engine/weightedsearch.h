@@ -82,6 +82,8 @@ private:
     };
 
     std::vector<long double> tuneRacing(std::atomic_bool& cancelationRequest, SearchProgress& progress);
+    /// The exact search's memory: the whole limit, or half of it where bounds take the other half.
+    PathSearch::Memory::Budget exactBudget() const;
     long double tuneNote(const int& note, PathSearch& search, std::atomic_bool& cancelationRequest);
     bool given(const int& note) const;
     std::vector<int> noteOrder() const;

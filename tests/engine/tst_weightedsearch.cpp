@@ -8,6 +8,7 @@
 #include "referencesearch.h"
 #include "scale.h"
 #include "scaletables.h"
+#include "searchmemory.h"
 #include "searchprogress.h"
 #include "testpatterns.h"
 
@@ -946,6 +947,43 @@ private slots:
         }
         // Where the cut paths matter, the bound is put to the test.
         QCOMPARE(largestDifference > 1e-15L, cutsMatter);
+    }
+
+    void certifiedSearchKeepsWithinTheMemoryLimit_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("1 thread: bounds first") << 1;
+        QTest::newRow("2 threads: racing") << 2;
+    }
+
+    void certifiedSearchKeepsWithinTheMemoryLimit()
+    {
+        // The bounds take half of the search's memory, so the exact search
+        // beside them has the other half: together they stay within the
+        // limit. 12edo at dial 900 keeps about 100 MB of values: within a
+        // 160 MB limit, not within half of it; at 1e-12 the bounds leave the
+        // notes to the exact search, and keep within their half.
+        QFETCH(int, threads);
+        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
+        const std::size_t machineLimit = searchMemory::limit();
+        const auto filledWithin = [&](const std::size_t& limit, const long double& tolerance) {
+            searchMemory::setLimit(limit);
+            Scale scale(pattern);
+            scale.setWeightCutoff(dialCutoff(pattern, 900));
+            scale.setSearchThreads(threads);
+            scale.setTolerance(tolerance);
+            const std::uint64_t before = searchMemory::timesFull();
+            engineTuning(scale);
+            return searchMemory::timesFull() > before;
+        };
+        const std::size_t limit = 160u << 20;
+        const bool exactFilled = filledWithin(limit, 0);
+        const bool exactFilledHalf = filledWithin(limit / 2, 0);
+        const bool certifiedFilled = filledWithin(limit, 1e-12L);
+        searchMemory::setLimit(machineLimit);
+        QVERIFY(!exactFilled);
+        QVERIFY(exactFilledHalf);
+        QVERIFY(certifiedFilled);
     }
 
     void certifiedTuningLiesWithinItsBound_data()
