@@ -17,10 +17,29 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t budgetRun = 1u << 14; // pieces, arena entries or members a search takes at a time
+// Near the end of a budget the runs shrink to this share of what is left:
+// each thread holds a run it may not use up, and on many cores full-size
+// runs would leave the budget taken while much of it stands empty.
+constexpr std::size_t runShareOfRest = 32;
 constexpr std::uint64_t hashFactor = 0x9E3779B97F4A7C15ull;
 // An estimate of where a decision changes misses by a few long-double steps;
 // one this far beyond a range's end is surely outside it.
 constexpr long double boundSlack = 0x1p-40L;
+
+/// A run of at least least and at most budgetRun entries from a budget of
+/// limit entries of which used are taken: its first entry, or none where
+/// fewer than least are left.
+std::size_t takeRun(std::atomic<std::size_t>& used, const std::size_t& limit, const std::size_t& least,
+                    std::size_t& run)
+{
+    std::size_t taken = used.load(std::memory_order_relaxed);
+    do {
+        if (taken > limit || limit - taken < least)
+            return std::numeric_limits<std::size_t>::max();
+        run = std::max(least, std::min(budgetRun, (limit - taken) / runShareOfRest));
+    } while (!used.compare_exchange_weak(taken, taken + run, std::memory_order_relaxed));
+    return taken;
+}
 
 inline void pause()
 {
@@ -106,7 +125,7 @@ PathSearch::Memory::Memory(const ScaleTables& tables, const Budget& budget)
             pieceBudget /= 2;
         }
     }
-    piecesFree = pieceBudget;
+    this->pieceBudget = pieceBudget;
     locks = ZeroedPages<Lock>(std::size_t(1) << lockBits);
     adviseHugePages(members.get(), memberLimit * sizeof(Member));
     adviseHugePages(known.get(), memberLimit * sizeof(Known));
@@ -348,20 +367,16 @@ PathSearch::SetRecord PathSearch::recordOf(const NoteSet& notes, Member* scratch
     // Members in runs taken from the shared budget, contiguous within a set.
     const std::size_t size = static_cast<std::size_t>(__builtin_popcountll(notes));
     if (memberNext + size > memberEnd) {
-        // The last run may be short: a small scale's sets all fit in less than one.
-        std::size_t used = m.memberCount.load(std::memory_order_relaxed);
-        std::size_t run;
-        do {
-            if (used + size > m.memberLimit) {
-                // Over budget: the members serve this visit only.
-                m.noteFull();
-                computeMembers(notes, scratch);
-                return {scratch, none};
-            }
-            run = std::max(size, std::min(budgetRun, m.memberLimit - used));
-        } while (!m.memberCount.compare_exchange_weak(used, used + run, std::memory_order_relaxed));
-        memberNext = used;
-        memberEnd = used + run;
+        std::size_t run = 0;
+        const std::size_t first = takeRun(m.memberCount, m.memberLimit, size, run);
+        if (first == std::numeric_limits<std::size_t>::max()) {
+            // Over budget: the members serve this visit only.
+            m.noteFull();
+            computeMembers(notes, scratch);
+            return {scratch, none};
+        }
+        memberNext = first;
+        memberEnd = first + run;
     }
     const std::size_t first = memberNext;
     computeMembers(notes, &m.members[first]);
@@ -512,16 +527,12 @@ void PathSearch::remember(const std::uint32_t& node, Piece piece)
     // one takes the place of those it covers.
     if (last == first) {
         if (piecesLeft == 0) {
-            std::size_t free = m.piecesFree.load(std::memory_order_relaxed);
-            std::size_t taken;
-            do {
-                taken = std::min(free, budgetRun);
-            } while (!m.piecesFree.compare_exchange_weak(free, free - taken, std::memory_order_relaxed));
-            piecesLeft = taken;
-            if (piecesLeft == 0) {
+            std::size_t run = 0;
+            if (takeRun(m.piecesUsed, m.pieceBudget, 1, run) == std::numeric_limits<std::size_t>::max()) {
                 m.noteFull();
                 return;
             }
+            piecesLeft = run;
         }
         if (size == (ranges.sizeClass ? std::size_t(1) << ranges.sizeClass : 0)) {
             if (!growBlock(ranges)) {
@@ -557,14 +568,12 @@ bool PathSearch::growBlock(Known& ranges)
     } else {
         if (arenaNext + capacity > arenaEnd) {
             // A new run; what is left of the old one goes unused.
-            const std::size_t run = std::max(capacity, budgetRun);
-            std::size_t used = m.arenaUsed.load(std::memory_order_relaxed);
-            do {
-                if (used + run > m.arenaSize)
-                    return false;
-            } while (!m.arenaUsed.compare_exchange_weak(used, used + run, std::memory_order_relaxed));
-            arenaNext = used;
-            arenaEnd = used + run;
+            std::size_t run = 0;
+            const std::size_t first = takeRun(m.arenaUsed, m.arenaSize, capacity, run);
+            if (first == std::numeric_limits<std::size_t>::max())
+                return false;
+            arenaNext = first;
+            arenaEnd = first + run;
         }
         offset = static_cast<std::uint32_t>(arenaNext);
         arenaNext += capacity;

@@ -235,7 +235,8 @@ private:
     std::unique_ptr<double[]> lowestArena;
     std::unique_ptr<StoredPiece[]> pieceArena;
     std::atomic<std::size_t> arenaUsed{0};
-    std::atomic<std::size_t> piecesFree{0};
+    std::size_t pieceBudget = 0;
+    std::atomic<std::size_t> piecesUsed{0};
     ZeroedPages<Lock> locks;
     std::atomic<bool> full{false};
 

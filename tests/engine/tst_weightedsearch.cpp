@@ -642,9 +642,15 @@ private slots:
 
     void fineProgressNeverStallsWithAnyThreadCount_data()
     {
+        // Only the calling thread is slowed: the other threads' share of the
+        // work goes at full speed, so more threads need a deeper search.
         QTest::addColumn<int>("threads");
-        for (const int threads : {1, 2, 8})
-            QTest::addRow("%d threads", threads) << threads;
+        QTest::addColumn<IntervalsPattern>("pattern");
+        QTest::addColumn<int>("dial");
+        const IntervalsPattern twelve = benedettiSpacePattern(twelveNotePattern());
+        QTest::newRow("1 thread") << 1 << twelve << 900;
+        QTest::newRow("2 threads") << 2 << twelve << 900;
+        QTest::newRow("8 threads") << 8 << benedettiSpacePattern(twentyTwoNotePattern()) << 950;
     }
 
     void fineProgressNeverStallsWithAnyThreadCount()
@@ -656,10 +662,11 @@ private slots:
         // the value shown must rise within them, every time, and reach 1
         // only at the end. (Sleeping longer would stretch the search's own
         // pauses, as at the start of each note, past what they take unslowed.)
-        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
         QFETCH(int, threads);
+        QFETCH(IntervalsPattern, pattern);
+        QFETCH(int, dial);
         Scale scale(pattern);
-        scale.setWeightCutoff(dialCutoff(pattern, 900));
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
         scale.setSearchThreads(threads);
         std::atomic_int pauses(0);
         SearchProgress::setPauseForTests([&] {
@@ -678,7 +685,7 @@ private slots:
         const std::vector<long double> ratios = scale.tuneScale(cancel, [&](int percent) { percents.push_back(percent); });
         SearchProgress::setPauseForTests({});
 
-        QCOMPARE(ratios.size(), std::size_t(13));
+        QCOMPARE(ratios.size(), pattern.size() + 1);
         QVERIFY2(pauses >= halfASecond / 5, qPrintable(QStringLiteral("%1 pauses: too short a search to tell").arg(pauses)));
         QVERIFY(fine.size() >= 2);
         QCOMPARE(fine.back(), 1.0);
@@ -947,6 +954,25 @@ private slots:
         }
         // Where the cut paths matter, the bound is put to the test.
         QCOMPARE(largestDifference > 1e-15L, cutsMatter);
+    }
+
+    void manyThreadsFitTheSetsOfASmallScale()
+    {
+        // 13 notes have 4096 sets, room for all of which is kept. Each thread
+        // takes its members in runs, some of which it leaves unused: on
+        // sixteen threads full-size runs took the room before the sets were
+        // all in, and the search worked sets out again and again.
+        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, 800));
+        scale.setSearchThreads(16);
+        const std::uint64_t before = searchMemory::timesFull();
+        const std::vector<long double> ratios = engineTuning(scale);
+        QCOMPARE(searchMemory::timesFull(), before);
+        Scale alone(pattern);
+        alone.setWeightCutoff(dialCutoff(pattern, 800));
+        alone.setSearchThreads(1);
+        QCOMPARE(ratios, engineTuning(alone));
     }
 
     void certifiedSearchKeepsWithinTheMemoryLimit_data()
