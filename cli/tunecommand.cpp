@@ -175,12 +175,20 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     scale.setSearchThreads(options.threads);
     scale.setTolerance(options.tolerance);
     scale.setBoundReport([&made](const long double& bound) { made.certifiedBound = bound; });
-    if (followsAll && options.progress)
-        print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, "
-                                  "estimated %3 s\n")
+    // Before the estimate: whether a search's states fit depends on it.
+    if (options.memory)
+        searchMemory::setLimit(*options.memory);
+    if (followsAll && options.progress) {
+        // Beyond the pass over all sets the states' count alone tells too little: the search is probed.
+        const double seconds = searchEstimate::passHolds(count) ? searchEstimate::followAllSeconds(count, scale.searchThreads())
+                                                                : searchEstimate::searchSeconds(scale);
+        print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, %3\n")
                        .arg(count)
                        .arg(searchEstimate::followAllStates(count), 0, 'g', 3)
-                       .arg(searchEstimate::followAllSeconds(count, scale.searchThreads()), 0, 'g', 3));
+                       .arg(std::isinf(seconds) ? QStringLiteral("estimated without end: they do not fit the "
+                                                                 "search's memory")
+                                                : QStringLiteral("estimated %1 s").arg(seconds, 0, 'g', 3)));
+    }
     if (!followsAll && !options.uniform && options.progress) {
         const double seconds = searchEstimate::searchSeconds(scale);
         if (seconds >= 0)
@@ -191,8 +199,6 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
                            .arg(seconds, 0, 'g', 2));
     }
 
-    if (options.memory)
-        searchMemory::setLimit(*options.memory);
     ProgressBar bar(err);
     const bool showProgress = options.progress || isatty(fileno(err));
     // Once the search's memory is full it works out again what it cannot keep: said once.

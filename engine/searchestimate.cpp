@@ -4,12 +4,14 @@
 #include "pathsearch.h"
 #include "scale.h"
 #include "scaletables.h"
+#include "searchmemory.h"
 #include "tuningrules.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 namespace searchEstimate {
@@ -24,6 +26,12 @@ namespace {
 // figure for a search that cannot be followed to its end.
 constexpr double passSecondsPerState = 120e-9;
 constexpr double pathSecondsPerState = 2e-6;
+// Path by path every state is kept, with its one value: a member and its node
+// (64 bytes with their share of the table of sets) and the first block of
+// four pieces (160). Where they do not fit, the search works states out again
+// and again: 24 notes on 15 threads filled 12 GB and had reached 2 % after
+// two minutes.
+constexpr double pathBytesPerState = 224;
 
 // A note stopped before any of its paths was done counts as this share done:
 // its estimate is then large but finite.
@@ -75,8 +83,12 @@ double weightedSeconds(const Scale& scale, const double& budget, const int& thre
 {
     if (scale.rowCount() < 1)
         return 0;
-    if (scale.getWeightCutoff() == 0)
-        return followAllSeconds(scale.rowCount() + 1, threads);
+    const int count = scale.rowCount() + 1;
+    // Path by path the time a state takes is not known well enough to count
+    // on: such a search is probed like any other, unless it cannot end at all.
+    if (scale.getWeightCutoff() == 0
+        && (passHolds(count) || count > exactReach || std::isinf(followAllSeconds(count, threads))))
+        return followAllSeconds(count, threads);
     const ScaleTables tables(scale);
     if (!tables.usable)
         return -1;
@@ -112,10 +124,19 @@ double followAllStates(const int& count)
     return m * std::ldexp(1.0, m - 1);
 }
 
+bool passHolds(const int& count)
+{
+    return count - 1 <= FollowAllTable::maxNotes - 1;
+}
+
 double followAllSeconds(const int& count, const int& threads)
 {
-    const bool pass = count - 1 <= FollowAllTable::maxNotes - 1;
-    return followAllStates(count) * (pass ? passSecondsPerState : pathSecondsPerState) / std::max(1, threads);
+    const double states = followAllStates(count);
+    if (passHolds(count))
+        return states * passSecondsPerState / std::max(1, threads);
+    if (states * pathBytesPerState > static_cast<double>(searchMemory::limit()))
+        return std::numeric_limits<double>::infinity();
+    return states * pathSecondsPerState / std::max(1, threads);
 }
 
 int mostNotesWithin(const double& seconds, const int& threads)

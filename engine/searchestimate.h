@@ -9,7 +9,9 @@ class Scale;
 /// - With cutoff 0 (every path followed) the pass over all sets of the notes
 ///   above note 0 visits m * 2^(m - 1) (note, set) states for m such notes,
 ///   whatever the weights; the time per state was measured on this build (see
-///   searchestimate.cpp).
+///   searchestimate.cpp). Beyond the notes the pass holds the search goes
+///   path by path, keeping every state: probed like other cutoffs, and
+///   without end where the states do not fit its memory.
 /// - Other cutoffs are probed: each note's real search runs for its part of
 ///   a quarter of a second (10 to 20 ms for the built-in spaces), and the
 ///   share of it done by then (by the weight of the paths behind it) tells
@@ -27,8 +29,13 @@ constexpr double probeBudget = 0.25;
 /// The (note, set) states for a scale of count notes, note 0 included.
 double followAllStates(const int& count);
 
+/// Whether the pass over all sets takes a search of count notes with every
+/// path followed; beyond it the search goes path by path.
+bool passHolds(const int& count);
+
 /// The estimated seconds of a search of count notes with every path
-/// followed, on the given threads.
+/// followed, on the given threads: infinite where, path by path, its states
+/// do not fit the search's memory (searchMemory::limit).
 double followAllSeconds(const int& count, const int& threads);
 
 /// The most notes whose search with every path followed takes at most
@@ -37,7 +44,7 @@ int mostNotesWithin(const double& seconds, const int& threads);
 
 /// The estimated seconds of the weighted search of scale on the threads it
 /// uses (Scale::searchThreads), an idle machine's: cutoff 0 from the count
-/// of states, other cutoffs from a probe of about budget seconds of
+/// of states where the pass holds it or the states do not fit (infinite), other cutoffs from a probe of about budget seconds of
 /// processor time. Negative where the search cannot be probed (the literal
 /// search, spaces too large for sets to fit a word); 0 for the unweighted one.
 double searchSeconds(const Scale& scale, const double& budget = probeBudget);

@@ -512,16 +512,18 @@ private slots:
             << QStringLiteral("This search may take more than a year\\. At the dial's top every path is followed; "
                               "a lower dial, or at most 23 notes, ")
                    + tenSeconds;
-        // Hours on two cores, minutes on more.
+        // Path by path: 7.8e9 states, far more than any memory keeps.
         QTest::newRow("30 notes, dial 1000")
             << "12edo" << 30 << 1000
-            << QStringLiteral("This search may take about \\d+ (minutes|hours)\\. At the dial's top every path is followed; "
+            << QStringLiteral("This search may take more than a year\\. At the dial's top every path is followed; "
                               "a lower dial, or at most 23 notes, ")
                    + tenSeconds;
         // Probed: over a minute, and a shallower dial offered; at the top the
-        // pass over all sets does 18 notes in a fraction of a second.
-        QTest::newRow("17edo, dial 900")
-            << "17edo" << 18 << 900
+        // pass over all sets does 18 notes in a fraction of a second. (Dial
+        // 900 takes one and a half minutes on two cores, 41 s on fifteen: dial
+        // 950 takes far longer than a minute on any desktop.)
+        QTest::newRow("17edo, dial 950")
+            << "17edo" << 18 << 950
             << QStringLiteral("This search may take about \\d+ (seconds|minutes|hours)\\. The dial at (\\d+) or lower ")
                    + tenSeconds + QStringLiteral(" So does the dial's top, where every path is followed\\.");
     }

@@ -632,7 +632,8 @@ private slots:
     void everyPathFollowedTellsItsEstimate()
     {
         // Small enough to finish: the estimate comes first, then the bar.
-        const Run small = tune({"--progress", "--dial", "1000", "12edo"});
+        // The estimate divides the work by the threads: two, as on a small desktop.
+        const Run small = tune({"--progress", "--threads", "2", "--dial", "1000", "12edo"});
         QCOMPARE(small.status, 0);
         QVERIFY2(small.err.startsWith(QStringLiteral("quendary-tune: 13 notes, every path followed: 2.46e+04 (note, "
                                                      "set) states, estimated 0.00147 s\n")),
@@ -659,6 +660,18 @@ private slots:
         QVERIFY2(err.contains("40 notes, every path followed") && err.contains("estimated"), err.constData());
         forced.kill();
         forced.waitForFinished();
+        // One note more than the pass holds goes path by path, keeping every
+        // state: 97 M of them do not fit a gigabyte, and the search cannot end.
+        QProcess endless;
+        endless.start(QStringLiteral(QUENDARY_TUNE), {"--progress", "--memory", "1G", "--range", "24", "--dial", "1000", "12edo"});
+        QVERIFY(endless.waitForStarted());
+        err.clear();
+        QTRY_VERIFY_WITH_TIMEOUT((err += endless.readAllStandardError()).contains("0.0%"), 20000);
+        QVERIFY2(err.startsWith("quendary-tune: 24 notes, every path followed: 9.65e+07 (note, set) states, estimated "
+                                "without end: they do not fit the search's memory\n"),
+                 err.constData());
+        endless.kill();
+        endless.waitForFinished();
     }
 
     void threadCountLeavesTheTuningAlone()
