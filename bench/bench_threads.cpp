@@ -1,9 +1,10 @@
-// The weighted search with 1 and 2 threads on the deep dials of the built-in
+// The weighted search with 1 to 16 threads on the deep dials of the built-in
 // spaces, and a model of more cores from the cost of each note.
 //
 //   make bench
 //   taskset -c 0 build-bench/bench/bench_threads --benchmark_filter='/1 thread'
 //   taskset -c 0,1 build-bench/bench/bench_threads --benchmark_filter='/2 threads'
+//   taskset -c 0-7 build-bench/bench/bench_threads --benchmark_filter='/8 threads'
 //   build-bench/bench/bench_threads --benchmark_filter=notes
 //
 // "threads" cases: the real time and the processor time of the whole process
@@ -111,9 +112,9 @@ void registerCases()
 {
     for (const Case& c : cases) {
         const std::string name = std::string(c.space) + " dial " + std::to_string(c.dial);
-        for (const int threads : {1, 2}) {
-            benchmark::RegisterBenchmark((name + (threads == 1 ? "/1 thread" : "/2 threads")).c_str(), wholeSearch,
-                                         c, threads)
+        for (const int threads : {1, 2, 4, 8, 16}) {
+            const std::string count = threads == 1 ? "/1 thread" : "/" + std::to_string(threads) + " threads";
+            benchmark::RegisterBenchmark((name + count).c_str(), wholeSearch, c, threads)
                 ->UseRealTime()
                 ->MeasureProcessCPUTime()
                 ->Iterations(1)

@@ -161,7 +161,88 @@ bool firstStepsAllow(const ScaleTables& tables, const double& theta, const long 
     return false;
 }
 
+// Paths drawn for each note to estimate its sums, and the seed they are drawn
+// from: the same decision every run.
+constexpr int drawnPaths = 16;
+constexpr std::uint64_t drawSeed = 0x5EED;
+// How far above the allowed error an estimated bound may lie for a long pass
+// still to run: the estimate is good to a factor of a few.
+constexpr long double estimateMargin = 30;
+
 } // namespace
+
+long double FollowAllTable::estimatedBound(const ScaleTables& tables, const int& note, const long double& allowed)
+{
+    // Knuth's estimate of a sum over a tree from random paths down it. Each
+    // step draws the next note m with probability a_m / Z, where a_m =
+    // s_m^(1-theta) is its term in the tilted sum and Z the sum of the terms:
+    // the edges of a step then add F * sum(a_m |k(t, m)|), F being the
+    // product of the steps' Z so far (a path's weight over its probability),
+    // which is the tilted sum's exact share at that depth on average. The
+    // plain sum (theta = 1, every term 1) comes from the same paths, its F
+    // multiplied by 1 / (a_m / Z) each step.
+    const int count = tables.count;
+    if (note < 1 || note >= count)
+        return 0;
+    const long double cutoff = tables.cutoff;
+    const double theta = tiltExponent(cutoff, std::max(allowed, allowedError));
+    const long double power = 1 - theta;
+    const std::vector<double> comma = commaSizes(tables);
+    std::uint64_t random = drawSeed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(note);
+    const auto uniform = [&random] {
+        // xorshift64*: plenty for drawing paths.
+        random ^= random >> 12;
+        random ^= random << 25;
+        random ^= random >> 27;
+        return static_cast<long double>((random * 0x2545F4914F6CDD1Dull) >> 11) * 0x1p-53L;
+    };
+    long double shares[ScaleTables::maxNotes];
+    long double terms[ScaleTables::maxNotes];
+    long double tilted = 0, plain = 0;
+    for (int drawn = 0; drawn < drawnPaths; ++drawn) {
+        ScaleTables::NoteSet set = count == 64 ? ~ScaleTables::NoteSet(0) : (ScaleTables::NoteSet(1) << count) - 1;
+        int target = note;
+        long double tiltedFactor = 1, plainFactor = 1;
+        for (;;) {
+            tables.computeShares(set, shares);
+            long double z = 0, tiltedStep = 0, plainStep = 0;
+            int i = 0;
+            for (ScaleTables::NoteSet left = set; left; left &= left - 1, ++i) {
+                const int m = ScaleTables::lowestNote(left);
+                terms[i] = 0;
+                if (m == 0 || m == target)
+                    continue;
+                terms[i] = std::pow(shares[i], power);
+                z += terms[i];
+                tiltedStep += terms[i] * comma[target * count + m];
+                plainStep += comma[target * count + m];
+            }
+            if (!(z > 0))
+                break;
+            tilted += tiltedFactor * tiltedStep;
+            plain += plainFactor * plainStep;
+            // The next note, drawn by its term.
+            long double left = uniform() * z;
+            int next = -1, member = -1;
+            i = 0;
+            for (ScaleTables::NoteSet rest = set; rest; rest &= rest - 1, ++i) {
+                if (terms[i] > 0) {
+                    next = ScaleTables::lowestNote(rest);
+                    member = i;
+                    if ((left -= terms[i]) < 0)
+                        break;
+                }
+            }
+            tiltedFactor *= z;
+            plainFactor *= z / terms[member];
+            set &= ~(ScaleTables::NoteSet(1) << target);
+            target = next;
+        }
+    }
+    tilted /= drawnPaths;
+    plain /= drawnPaths;
+    return std::min(std::pow(cutoff, static_cast<long double>(theta)) * tilted, cutoff * plain);
+}
 
 FollowAllTable::FollowAllTable(const ScaleTables& tables, const long double& allowed)
     : tables(tables), allowed(std::max(allowed, allowedError)), n(tables.count - 1),
@@ -212,9 +293,23 @@ bool FollowAllTable::mayHold(const ScaleTables& tables, const long double& allow
     if (cutoff < lightest)
         return true;
     // The light paths' bounds, the coarse one with B at its least.
-    return cutoff >= smallestBoundedCutoff
-           && (cutoff * largestDifference(tables) * cutPlaces(n) <= allowed
-               || firstStepsAllow(tables, tiltExponent(cutoff, allowed), allowed) || firstStepsAllow(tables, 1, allowed));
+    if (!(cutoff >= smallestBoundedCutoff))
+        return false;
+    if (cutoff * largestDifference(tables) * cutPlaces(n) <= allowed)
+        return true;
+    if (!firstStepsAllow(tables, tiltExponent(cutoff, allowed), allowed) && !firstStepsAllow(tables, 1, allowed))
+        return false;
+    // The first steps are a small part of the sums where the paths are many:
+    // 22edo passed them from dial 930, its pass held a note only from 978,
+    // and the pass takes seconds there. A long pass is run only where an
+    // estimate of the whole sums lets some note hold.
+    if (n <= cheapPassNotes)
+        return true;
+    for (int note = 1; note <= n; ++note) {
+        if (estimatedBound(tables, note, allowed) <= allowed * estimateMargin)
+            return true;
+    }
+    return false;
 }
 
 bool FollowAllTable::worthRunning(const ScaleTables& tables, const long double& allowed)

@@ -108,6 +108,12 @@ public:
     /// less (infinite before compute()).
     long double tiltedBound(const int& note) const;
 
+    /// An estimate, from a few paths drawn at random, of what tiltedBound(note)
+    /// comes to after the pass: good to a factor of a few, and found in
+    /// milliseconds rather than the pass's seconds.
+    static long double estimatedBound(const ScaleTables& tables, const int& note,
+                                      const long double& allowed = allowedError);
+
     /// theta of the tilted bound for a cutoff: the weights of the paths a
     /// cutoff c cuts all lie near c, and the heaviest paths, near 1, must not
     /// make the bound exceed allowedError alone; theta with c^theta a little

@@ -1107,6 +1107,46 @@ private slots:
         QCOMPARE(FollowAllTable::worthRunning(tables, FollowAllTable::allowedFor(tolerance)), runs);
     }
 
+    void longPassRunsOnlyWhereANoteMayHold_data()
+    {
+        QTest::addColumn<int>("dial");
+        QTest::addColumn<bool>("someNoteHolds");
+        // 22 notes besides note 0: the pass takes seconds. Its first steps
+        // let it run from dial 930, though no note holds below 978.
+        QTest::newRow("dial 950: no note holds") << 950 << false;
+        QTest::newRow("dial 970: no note holds") << 970 << false;
+        QTest::newRow("dial 980: some notes hold") << 980 << true;
+    }
+
+    void longPassRunsOnlyWhereANoteMayHold()
+    {
+        // What the pass then finds decides: it must run where a note holds,
+        // and should not where none does. The estimate of its bounds before
+        // it must never lie far above them, or a pass that gives notes would
+        // be left out.
+        QFETCH(int, dial);
+        QFETCH(bool, someNoteHolds);
+        const IntervalsPattern pattern = benedettiSpacePattern(twentyTwoNotePattern());
+        Scale scale(pattern);
+        scale.setWeightCutoff(dialCutoff(pattern, dial));
+        const ScaleTables tables(scale);
+        FollowAllTable pass(tables);
+        std::atomic_bool cancel(false);
+        QVERIFY(pass.compute(cancel, {}, 4));
+        int held = 0;
+        for (int note = 1; note < tables.count; ++note) {
+            held += pass.holds(note) ? 1 : 0;
+            const long double estimate = FollowAllTable::estimatedBound(tables, note);
+            QVERIFY2(estimate > 0 && estimate <= 10 * pass.tiltedBound(note),
+                     qPrintable(QStringLiteral("note %1: estimated %2, bound %3")
+                                    .arg(note)
+                                    .arg(static_cast<double>(estimate))
+                                    .arg(static_cast<double>(pass.tiltedBound(note)))));
+        }
+        QCOMPARE(held > 0, someNoteHolds);
+        QCOMPARE(FollowAllTable::mayHold(tables), someNoteHolds);
+    }
+
     void cancelStopsADeepSearch_data()
     {
         QTest::addColumn<IntervalsPattern>("pattern");
