@@ -268,7 +268,7 @@ double FollowAllTable::tiltExponent(const long double& cutoff, const long double
 
 long double FollowAllTable::tiltedBound(const int& note) const
 {
-    if (fullTilt.empty())
+    if (fullTilt.empty() || std::isinf(fullTilt[note]))
         return std::numeric_limits<long double>::infinity();
     const long double cutoff = tables.cutoff * (1 + roundingMargin);
     return std::min(std::pow(cutoff, static_cast<long double>(theta)) * fullTilt[note], cutoff * fullCommas[note])
@@ -323,6 +323,17 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
 {
     if (n < 1 || n > maxNotes - 1)
         return false;
+    // Below the bounded cutoffs a note holds only with every path followed
+    // (heldBound): the sums would only cost memory and time.
+    if (tables.cutoff < smallestBoundedCutoff)
+        return computeLevels<PlainNode>(cancelationRequest, progress, threads);
+    return computeLevels<Node>(cancelationRequest, progress, threads);
+}
+
+template <typename NodeType>
+bool FollowAllTable::computeLevels(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress,
+                                   const int& threads)
+{
     totalWork = 0;
     for (int size = 1; size <= n; ++size)
         totalWork += static_cast<double>(choose[n][size] * size * size);
@@ -334,8 +345,8 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
         mostProducts = std::max<std::size_t>(mostProducts, choose[n][size] * (size + 1));
     }
     Level previous, level;
-    previous.allocate(mostNodes, mostProducts);
-    level.allocate(mostNodes, mostProducts);
+    previous.allocate(mostNodes, sizeof(NodeType), mostProducts);
+    level.allocate(mostNodes, sizeof(NodeType), mostProducts);
     std::vector<std::thread> helpers;
     std::vector<std::exception_ptr> failures;
     std::vector<long double> largest;
@@ -351,7 +362,7 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
         for (std::uint64_t run = 1; run < runs; ++run) {
             const auto computeRun = [&, run](const std::function<void(double)>& report) {
                 try {
-                    largest[run] = computeRanks(size, runStart(run), runStart(run + 1), previous, level,
+                    largest[run] = computeRanks<NodeType>(size, runStart(run), runStart(run + 1), previous, level,
                                                 cancelationRequest, report);
                 } catch (...) {
                     failures[run] = std::current_exception();
@@ -363,7 +374,7 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
                 computeRun(progress);
             }
         }
-        largest[0] = computeRanks(size, 0, runStart(1), previous, level, cancelationRequest, progress);
+        largest[0] = computeRanks<NodeType>(size, 0, runStart(1), previous, level, cancelationRequest, progress);
         for (std::thread& helper : helpers)
             helper.join();
         for (const std::exception_ptr& failure : failures) {
@@ -379,13 +390,17 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
     // One set of size n remains: all notes; member p is note p + 1.
     full.assign(n + 1, 0);
     fullFloor.assign(n + 1, noPath);
-    fullTilt.assign(n + 1, 0);
-    fullCommas.assign(n + 1, 0);
+    // Without sums no bound is known: endless.
+    fullTilt.assign(n + 1, NodeType::hasSums ? 0 : std::numeric_limits<double>::infinity());
+    fullCommas = fullTilt;
+    const NodeType* top = reinterpret_cast<const NodeType*>(previous.node.get());
     for (int p = 0; p < n; ++p) {
-        full[p + 1] = valueOf(previous.node[p].value);
-        fullFloor[p + 1] = previous.node[p].floor;
-        fullTilt[p + 1] = previous.node[p].tilt;
-        fullCommas[p + 1] = previous.node[p].commas;
+        full[p + 1] = valueOf(top[p].value);
+        fullFloor[p + 1] = top[p].floor;
+        if constexpr (NodeType::hasSums) {
+            fullTilt[p + 1] = top[p].tilt;
+            fullCommas[p + 1] = top[p].commas;
+        }
     }
     // B of the light paths' bound: the largest change a cut can make to an estimate.
     cutDifference = largestDifference(tables) + largestLogValue;
@@ -394,6 +409,7 @@ bool FollowAllTable::compute(std::atomic_bool& cancelationRequest, const std::fu
 }
 
 // The sets of one size with ranks in [firstRank, endRank), in colex order.
+template <typename NodeType>
 long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& firstRank,
                                          const std::uint64_t& endRank, const Level& previous, Level& level,
                                          std::atomic_bool& cancelationRequest,
@@ -403,8 +419,8 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
     const long double* weight = tables.weight.data();
     const std::vector<long double>& logSize = tables.logSize;
     long double shares[ScaleTables::maxNotes];
-    double tiltShare[ScaleTables::maxNotes];
-    const double tiltPower = 1 - theta;
+    [[maybe_unused]] double tiltShare[ScaleTables::maxNotes];
+    [[maybe_unused]] const double tiltPower = 1 - theta;
     int shareExponent[ScaleTables::maxNotes];
     int notes[ScaleTables::maxNotes]; // note 0, then the set's notes in ascending order
     std::uint64_t prefix[ScaleTables::maxNotes + 1];
@@ -415,9 +431,9 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
     long double largest = 0;
     notes[0] = 0;
     // Plain pointers: the stores into this size cannot touch the size below.
-    const Node* __restrict previousNode = previous.node.get();
+    const NodeType* __restrict previousNode = reinterpret_cast<const NodeType*>(previous.node.get());
     const unsigned char* __restrict previousProduct = previous.product.get();
-    Node* __restrict node = level.node.get();
+    NodeType* __restrict node = reinterpret_cast<NodeType*>(level.node.get());
 
     std::uint64_t bits = setOfRank(firstRank, size);
     for (std::uint64_t rank = firstRank; rank < endRank; ++rank, bits = nextSameCount(bits)) {
@@ -445,7 +461,7 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
             restRank[p] = prefix[p] + suffix[p + 1];
             if (size > 1) {
                 const char* row = reinterpret_cast<const char*>(&previousNode[restRank[p] * (size - 1)]);
-                const std::size_t bytes = (size - 1) * sizeof(Node);
+                const std::size_t bytes = (size - 1) * sizeof(NodeType);
                 for (std::size_t line = 0; line < bytes; line += 64)
                     __builtin_prefetch(row + line);
                 __builtin_prefetch(row + bytes - 1);
@@ -482,9 +498,11 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
             shareExponent[i] = binaryExponent(shares[i]);
         }
         // s^(1 - theta), rounded upwards (a share below the doubles' range as if it were at its foot).
-        for (int i = 1; i <= size; ++i) {
-            const double share = std::max(doubleAbove(shares[i]), DBL_MIN);
-            tiltShare[i] = tiltPower == 0 ? 1 : std::exp2(tiltPower * std::log2(share)) * tiltMargin;
+        if constexpr (NodeType::hasSums) {
+            for (int i = 1; i <= size; ++i) {
+                const double share = std::max(doubleAbove(shares[i]), DBL_MIN);
+                tiltShare[i] = tiltPower == 0 ? 1 : std::exp2(tiltPower * std::log2(share)) * tiltMargin;
+            }
         }
 
         for (int p = 0; p < size; ++p) {
@@ -494,24 +512,28 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
             const std::size_t rowStart = restRank[p] * (size - 1);
             const double* commaRow = &comma[target * count];
             long double logValue = (shares[0] + shares[p + 1]) * direct;
-            double tilt = 0;
-            double commas = 0;
+            [[maybe_unused]] double tilt = 0;
+            [[maybe_unused]] double commas = 0;
             int lowest = noPath;
             int position = 0; // position of m among the notes of the set without the target
             for (int i = 1; i <= size; ++i) {
                 if (i == p + 1)
                     continue;
-                const Node& below = previousNode[rowStart + position++];
+                const NodeType& below = previousNode[rowStart + position++];
                 logValue += shares[i] * (valueOf(below.value) + logRow[notes[i]]);
-                tilt += tiltShare[i] * (commaRow[notes[i]] + below.tilt);
-                commas += commaRow[notes[i]] + below.commas;
+                if constexpr (NodeType::hasSums) {
+                    tilt += tiltShare[i] * (commaRow[notes[i]] + below.tilt);
+                    commas += commaRow[notes[i]] + below.commas;
+                }
                 lowest = std::min(lowest, shareExponent[i] + std::min(0, int(below.floor)));
             }
             largest = std::max(largest, std::fabs(logValue));
-            Node& written = node[rank * size + p];
+            NodeType& written = node[rank * size + p];
             setValue(written.value, logValue);
-            written.tilt = floatAbove(tilt * tiltMargin);
-            written.commas = floatAbove(commas * tiltMargin);
+            if constexpr (NodeType::hasSums) {
+                written.tilt = floatAbove(tilt * tiltMargin);
+                written.commas = floatAbove(commas * tiltMargin);
+            }
             // Below the normal range is below it however far: clamping there keeps the verdict.
             written.floor = static_cast<std::int16_t>(std::max(lowest, -32000));
         }
@@ -520,12 +542,14 @@ long double FollowAllTable::computeRanks(const int& size, const std::uint64_t& f
     return largest;
 }
 
-void FollowAllTable::Level::allocate(const std::size_t& nodes, const std::size_t& products)
+void FollowAllTable::Level::allocate(const std::size_t& nodes, const std::size_t& nodeBytes,
+                                     const std::size_t& products)
 {
-    // Left unfilled: every entry is written before it is read.
-    node.reset(new Node[nodes + 1]);
+    // Left unfilled: every entry is written before it is read. (new[] of
+    // bytes is aligned for any type, so the nodes may be either kind.)
+    node.reset(new unsigned char[(nodes + 1) * nodeBytes]);
     product.reset(new unsigned char[products * valueBytes + sizeof(long double)]);
-    adviseHugePages(node.get(), nodes * sizeof(Node));
+    adviseHugePages(node.get(), nodes * nodeBytes);
     adviseHugePages(product.get(), products * valueBytes);
 }
 

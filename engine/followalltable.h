@@ -134,21 +134,35 @@ private:
     /// where values are x87 extended. The pass is bound by reading those rows.
     struct Node
     {
+        static constexpr bool hasSums = true;
         unsigned char value[valueBytes]; // a long double's significant bytes
         std::int16_t floor;
         float tilt;   // the sum with theta from the cutoff, rounded upwards
         float commas; // the sum with theta = 1, rounded upwards
     };
 
+    /// A node where no bound is wanted (a cutoff too small to bound, such as
+    /// 0, where a note holds only with every path followed): 12 bytes.
+    struct PlainNode
+    {
+        static constexpr bool hasSums = false;
+        unsigned char value[valueBytes];
+        std::int16_t floor;
+    };
+
     /// The nodes of one set size, and each set's products of weights (unclamped).
     struct Level
     {
-        std::unique_ptr<Node[]> node;           // by set rank, then member
+        std::unique_ptr<unsigned char[]> node;    // Node or PlainNode, by set rank, then member
         std::unique_ptr<unsigned char[]> product; // by set rank, then note 0 and the members, valueBytes each
         /// Room for the largest set size, allocated once: the pages are touched once.
-        void allocate(const std::size_t& nodes, const std::size_t& products);
+        void allocate(const std::size_t& nodes, const std::size_t& nodeBytes, const std::size_t& products);
     };
+    template <typename NodeType>
+    bool computeLevels(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress,
+                       const int& threads);
     /// Returns the largest |value| it wrote.
+    template <typename NodeType>
     long double computeRanks(const int& size, const std::uint64_t& firstRank, const std::uint64_t& endRank,
                       const Level& previous, Level& level, std::atomic_bool& cancelationRequest,
                       const std::function<void(double)>& progress);

@@ -845,6 +845,32 @@ private slots:
         }
     }
 
+    void passValuesDoNotDependOnItsBounds()
+    {
+        // With cutoff 0 the pass keeps no sums for the bounds, which no note
+        // needs there; at a tiny cutoff that still follows every path it
+        // keeps them. The values are worked out alike: the same to the last bit.
+        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
+        const auto pass = [&](const long double& cutoff) {
+            Scale scale(pattern);
+            scale.setWeightCutoff(cutoff);
+            const ScaleTables tables(scale);
+            auto table = std::make_unique<FollowAllTable>(tables);
+            std::atomic_bool cancel(false);
+            if (!table->compute(cancel, {}, 2))
+                table.reset();
+            // Every path is followed: each note holds, needing no bound, whether or not one is known.
+            std::vector<long double> values;
+            for (int note = 1; table && note < tables.count; ++note)
+                values.push_back(table->heldBound(note) == 0 ? table->logValue(note) : -1);
+            return values;
+        };
+        const std::vector<long double> plain = pass(0);
+        QCOMPARE(plain.size(), std::size_t(12));
+        QVERIFY(std::none_of(plain.begin(), plain.end(), [](const long double& v) { return v == -1; }));
+        QCOMPARE(pass(1e-3000L), plain);
+    }
+
     void lightPathsLetTheFollowedValueStand_data()
     {
         QTest::addColumn<long double>("cutoff");
