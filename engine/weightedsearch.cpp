@@ -21,6 +21,10 @@ constexpr int racingBits = 4;
 // search (or found its bounds too wide) searches exactly from then on: where
 // the first, deepest notes go to the exact search, the rest seldom go to the bounds.
 constexpr int racesLostBeforeSearchingExactly = 2;
+// A note is bounded only once its exact search has run this long: a quick
+// search then always gives exact notes, the same on every run, rather than
+// now and then a certified one where the bounds happened to end first.
+constexpr std::chrono::milliseconds exactHeadStart(20);
 
 } // namespace
 
@@ -154,7 +158,9 @@ std::vector<long double> WeightedSearch::tune(std::atomic_bool& cancelationReque
 // everywhere: the bounds are several times quicker where the exact search's
 // node values hold over narrow ranges of path weights (17edo from dial 900),
 // the exact search up to twice as quick where they hold widely. Whichever
-// ends first gives the note and stops the other. A bounding search that keeps
+// ends first gives the note and stops the other. A note is bounded only
+// once its exact search has had a head start (exactHeadStart), so quick
+// notes are always exact. A bounding search that keeps
 // losing joins the exact ones, so that there the certified search costs
 // little more than the exact one.
 std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelationRequest, SearchProgress& progress)
@@ -177,10 +183,13 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
     std::vector<std::atomic_int> givenBy(count);
     std::vector<long double> boundedLog(count, 0);
     std::vector<long double> halfWidths(count, 0);
+    // When each search began its note, in steady-clock ticks.
+    std::vector<std::atomic<std::chrono::steady_clock::rep>> busySince(searches);
     for (int self = 0; self < searches; ++self) {
         exact[self] = self < exactSearches;
         busy[self] = 0;
         bounder[self] = -1;
+        busySince[self] = 0;
     }
     for (int note = 0; note < count; ++note) {
         stop[note] = false;
@@ -198,6 +207,7 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
         for (int turn = turns.nextTurn(); turn < count - 1; turn = turns.nextTurn()) {
             const int note = order[turn];
             current = note;
+            busySince[self] = std::chrono::steady_clock::now().time_since_epoch().count();
             busy[self] = note;
             if (given(note)) {
                 ratios[note] = tuneNote(note, search, cancelationRequest);
@@ -219,6 +229,10 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
             turns.finish(self, note);
         }
         --exactLeft;
+    };
+    const auto headStartOver = [&](const int& candidate) {
+        const auto since = std::chrono::steady_clock::duration(busySince[candidate]);
+        return std::chrono::steady_clock::now().time_since_epoch() - since >= exactHeadStart;
     };
     const auto bound = [&](const int& self) {
         int current = 0;
@@ -246,14 +260,14 @@ std::vector<long double> WeightedSearch::tuneRacing(std::atomic_bool& cancelatio
             for (int k = 0; k < searches && owner < 0; ++k) {
                 const int candidate = (self - exactSearches + k) % searches;
                 const int under = busy[candidate];
-                if (under == 0 || bounded[under])
+                if (under == 0 || bounded[under] || !headStartOver(candidate))
                     continue;
                 int none = -1;
                 if (!bounder[candidate].compare_exchange_strong(none, self))
                     continue;
                 // Read again once registered: the exact search waits for this one to let go of its note.
                 note = busy[candidate];
-                if (note != 0 && !bounded[note])
+                if (note != 0 && !bounded[note] && headStartOver(candidate))
                     owner = candidate;
                 else
                     bounder[candidate] = -1;

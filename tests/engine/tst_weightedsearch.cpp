@@ -1038,6 +1038,36 @@ private slots:
         QVERIFY(certifiedFilled);
     }
 
+    void quickCertifiedSearchIsExact_data()
+    {
+        QTest::addColumn<int>("threads");
+        for (const int threads : {2, 3, 8})
+            QTest::addRow("%d threads", threads) << threads;
+    }
+
+    void quickCertifiedSearchIsExact()
+    {
+        // 12edo at dial 500 takes a few milliseconds: the exact search gives
+        // every note before the bounds may race it, on every run. (Without the
+        // head start the bounds now and then won a note, about one run in
+        // twenty on 8 threads, and the output showed six digits, not all.)
+        QFETCH(int, threads);
+        const IntervalsPattern pattern = benedettiSpacePattern(twelveNotePattern());
+        Scale exact(pattern);
+        exact.setWeightCutoff(dialCutoff(pattern, 500));
+        const std::vector<long double> expected = engineTuning(exact);
+        for (int run = 0; run < 30; ++run) {
+            Scale scale(pattern);
+            scale.setWeightCutoff(dialCutoff(pattern, 500));
+            scale.setSearchThreads(threads);
+            scale.setTolerance(1e-6L);
+            long double bound = -1;
+            scale.setBoundReport([&](const long double& reported) { bound = reported; });
+            QCOMPARE(engineTuning(scale), expected);
+            QCOMPARE(bound, 0.0L);
+        }
+    }
+
     void certifiedTuningLiesWithinItsBound_data()
     {
         QTest::addColumn<IntervalsPattern>("pattern");
