@@ -76,7 +76,10 @@ public:
     /// matched, more where a certified value within a stated bound will do.
     explicit FollowAllTable(const ScaleTables& tables, const long double& allowed = allowedError);
 
-    /// Whether the pass can give any note of a scale with these tables.
+    /// Whether the pass can give any note of a scale with these tables. For
+    /// more than cheapPassNotes notes, whose pass takes seconds, it also asks
+    /// estimatedBound, which may now and then leave out a pass that would
+    /// have given a note: the search then finds it, only later.
     static bool mayHold(const ScaleTables& tables, const long double& allowed = allowedError);
 
     /// Whether the search runs the pass first: where it may give a note
