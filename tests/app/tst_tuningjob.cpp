@@ -116,8 +116,8 @@ class TestTuningJob final : public QObject, private WindowFixture
         return QTest::qWaitFor([this] { return idle(); }, timeout);
     }
 
-    /// A real search that runs far longer than any test waits: the literal search
-    /// over 40 notes, or the bottom-up pass over 24, both following every path.
+    /// A real search that runs far longer than any test waits, every path
+    /// followed over 40 notes, or over 24, one more than the pass over all sets holds.
     void startLongJob(int range)
     {
         widget<QSpinBox>("rangeSpinBox")->setValue(range);
@@ -756,7 +756,7 @@ private slots:
     {
         QTest::addColumn<int>("range");
         QTest::newRow("path by path") << 40;
-        QTest::newRow("bottom-up pass") << 24;
+        QTest::newRow("24 notes: one beyond the pass") << 24;
     }
 
     void closingDuringALongJob()
