@@ -179,9 +179,8 @@ int runTuneCommand(const QStringList& arguments, std::atomic_bool& cancel, std::
     if (options.memory)
         searchMemory::setLimit(*options.memory);
     if (followsAll && options.progress) {
-        // Beyond the pass over all sets the states' count alone tells too little: the search is probed.
-        const double seconds = searchEstimate::passHolds(count) ? searchEstimate::followAllSeconds(count, scale.searchThreads())
-                                                                : searchEstimate::searchSeconds(scale);
+        // From the count of states, or beyond the pass over all sets from a probe.
+        const double seconds = searchEstimate::searchSeconds(scale);
         print(err, QStringLiteral("quendary-tune: %1 notes, every path followed: %2 (note, set) states, %3\n")
                        .arg(count)
                        .arg(searchEstimate::followAllStates(count), 0, 'g', 3)

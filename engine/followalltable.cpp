@@ -173,6 +173,13 @@ constexpr long double estimateMargin = 30;
 
 long double FollowAllTable::estimatedBound(const ScaleTables& tables, const int& note, const long double& allowed)
 {
+    return estimatedBound(tables, note, commaSizes(tables),
+                          tiltExponent(tables.cutoff, std::max(allowed, allowedError)));
+}
+
+long double FollowAllTable::estimatedBound(const ScaleTables& tables, const int& note,
+                                           const std::vector<double>& comma, const double& theta)
+{
     // Knuth's estimate of a sum over a tree from random paths down it. Each
     // step draws the next note m with probability a_m / Z, where a_m =
     // s_m^(1-theta) is its term in the tilted sum and Z the sum of the terms:
@@ -185,9 +192,7 @@ long double FollowAllTable::estimatedBound(const ScaleTables& tables, const int&
     if (note < 1 || note >= count)
         return 0;
     const long double cutoff = tables.cutoff;
-    const double theta = tiltExponent(cutoff, std::max(allowed, allowedError));
     const long double power = 1 - theta;
-    const std::vector<double> comma = commaSizes(tables);
     std::uint64_t random = drawSeed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(note);
     const auto uniform = [&random] {
         // xorshift64*: plenty for drawing paths.
@@ -305,8 +310,10 @@ bool FollowAllTable::mayHold(const ScaleTables& tables, const long double& allow
     // estimate of the whole sums lets some note hold.
     if (n <= cheapPassNotes)
         return true;
+    const std::vector<double> comma = commaSizes(tables);
+    const double theta = tiltExponent(cutoff, allowed);
     for (int note = 1; note <= n; ++note) {
-        if (estimatedBound(tables, note, allowed) <= allowed * estimateMargin)
+        if (estimatedBound(tables, note, comma, theta) <= allowed * estimateMargin)
             return true;
     }
     return false;

@@ -161,6 +161,9 @@ private:
         /// Room for the largest set size, allocated once: the pages are touched once.
         void allocate(const std::size_t& nodes, const std::size_t& nodeBytes, const std::size_t& products);
     };
+    /// estimatedBound with the scale's commas (commaSizes) and theta worked out once.
+    static long double estimatedBound(const ScaleTables& tables, const int& note, const std::vector<double>& comma,
+                                      const double& theta);
     template <typename NodeType>
     bool computeLevels(std::atomic_bool& cancelationRequest, const std::function<void(double)>& progress,
                        const int& threads);

@@ -44,8 +44,8 @@ int mostNotesWithin(const double& seconds, const int& threads);
 
 /// The estimated seconds of the weighted search of scale on the threads it
 /// uses (Scale::searchThreads), an idle machine's: cutoff 0 from the count
-/// of states where the pass holds it or the states do not fit (infinite), other cutoffs from a probe of about budget seconds of
-/// processor time. Negative where the search cannot be probed (the literal
+/// of states where the pass holds it or the states do not fit (infinite),
+/// other cutoffs from a probe of about budget seconds of processor time. Negative where the search cannot be probed (the literal
 /// search, spaces too large for sets to fit a word); 0 for the unweighted one.
 double searchSeconds(const Scale& scale, const double& budget = probeBudget);
 
